@@ -1,0 +1,92 @@
+// The bitmap object: construction, destruction, deep copy and mask routines.
+#include "engine/FichierBitmap.h"
+
+#include <cstring>
+
+#include "platform/Memoire.h"
+#include "platform/MessageBox.h"
+
+TFichierBitmap::TFichierBitmap() = default;
+
+TFichierBitmap::~TFichierBitmap() { LibererBlocs(); }
+
+void TFichierBitmap::LibererBlocs() {
+  LibererBloc(FPixels);
+  FPixels = nullptr;
+  LibererBloc(FInfo);
+  FInfo = nullptr;
+  FPalette = nullptr;
+}
+
+void TFichierBitmap::Copier(const TFichierBitmap* source) {
+  if (source == nullptr) {
+    MessageBox("Erreur, Bitmap on existant en mémoire.", TITRE_KROVA);
+    return;
+  }
+  // Both blocks are made before anything changes, so a failed allocation
+  // leaves this object as it was.
+  auto* info = static_cast<BITMAPINFO*>(AllouerBloc(size_t(source->FTailleInfo)));
+  uint8_t* pixels = nullptr;
+  try {
+    pixels = static_cast<uint8_t*>(AllouerBloc(size_t(source->FTailleImage)));
+  } catch (...) {
+    LibererBloc(info);
+    throw;
+  }
+  LibererBlocs();
+
+  FLargeur = source->FLargeur;
+  FHauteur = source->FHauteur;
+  FNbBpp = source->FNbBpp;
+  FNbCouleurs = source->FNbCouleurs;
+  FTailleImage = source->FTailleImage;
+  FEnteteFichier = source->FEnteteFichier;
+  FEnteteInfo = source->FEnteteInfo;
+  FTailleLigne = source->FTailleLigne;
+  FTaillePalette = source->FTaillePalette;
+  FTailleInfo = source->FTailleInfo;
+  FMasques = source->FMasques;
+  FMasqueRouge = source->FMasqueRouge;
+  FMasqueVert = source->FMasqueVert;
+  FMasqueBleu = source->FMasqueBleu;
+
+  FInfo = info;
+  if (FInfo != nullptr) {
+    std::memcpy(FInfo, &FEnteteInfo, sizeof(BITMAPINFOHEADER));
+    FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
+    // The colour area holds the three masks of a bit-field image, else the table.
+    const int32_t zone = FMasques ? 12 : FTaillePalette;
+    if (zone > 0 && source->FPalette != nullptr && FTailleInfo >= 40 + zone)
+      std::memcpy(FPalette, source->FPalette, size_t(zone));
+  }
+  FPixels = pixels;
+  if (FPixels != nullptr && source->FPixels != nullptr) std::memcpy(FPixels, source->FPixels, size_t(FTailleImage));
+}
+
+void TFichierBitmap::LireMasques() {
+  uint32_t masques[3];
+  std::memcpy(masques, FPalette, sizeof masques);
+  FMasqueRouge = masques[0];
+  FMasqueVert = masques[1];
+  FMasqueBleu = masques[2];
+}
+
+uint8_t TFichierBitmap::DecalageMasque(uint32_t masque) {
+  // A zero mask has no lowest bit; 0 keeps it a valid shift that decodes to 0.
+  if (masque == 0) return 0;
+  uint8_t decalage = 0;
+  while ((masque & 1u) == 0) {
+    masque >>= 1;
+    ++decalage;
+  }
+  return decalage;
+}
+
+uint8_t TFichierBitmap::NbBitsMasque(uint32_t masque) {
+  uint8_t nombre = 0;
+  while (masque != 0) {
+    nombre += uint8_t(masque & 1u);
+    masque >>= 1;
+  }
+  return nombre;
+}

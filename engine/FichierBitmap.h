@@ -1,0 +1,76 @@
+#pragma once
+// TFichierBitmap: one Windows bitmap in memory, its headers, colour table or
+// bit-field masks and raw pixel rows, and every operation on them.
+#include <cstdint>
+#include <string>
+
+#include "platform/BitmapTypes.h"
+#include "platform/Gdi.h"
+
+class TFichierBitmap {
+ public:
+  TFichierBitmap();   // Create: every field zero, false or null
+  ~TFichierBitmap();  // Destroy: releases the pixel buffer, then the header block
+  TFichierBitmap(const TFichierBitmap&) = delete;
+  TFichierBitmap& operator=(const TFichierBitmap&) = delete;
+
+  int32_t FLargeur = 0;
+  int32_t FHauteur = 0;
+  uint8_t FNbBpp = 0;
+  int32_t FNbCouleurs = 0;
+  int32_t FTailleImage = 0;
+  RGBQUAD* FPalette = nullptr;  // always FInfo + 40 bytes
+  bool FCharge = false;
+  BITMAPFILEHEADER FEnteteFichier{};
+  BITMAPINFOHEADER FEnteteInfo{};
+  int32_t FTailleLigne = 0;
+  int32_t FTaillePalette = 0;
+  int32_t FTailleInfo = 0;
+  BITMAPINFO* FInfo = nullptr;  // info header copy, then colour table or masks
+  uint8_t* FPixels = nullptr;   // FHauteur rows of FTailleLigne bytes, bottom row first
+  bool FMasques = false;
+  uint32_t FMasqueRouge = 0;
+  uint32_t FMasqueVert = 0;
+  uint32_t FMasqueBleu = 0;
+
+  // The image guard: the object holds an image (loaded, or a copy with pixels).
+  bool ContientImage() const { return FCharge || FPixels != nullptr; }
+
+  // Object and masks
+  void Copier(const TFichierBitmap* source);
+  void LireMasques();
+  static uint8_t DecalageMasque(uint32_t masque);
+  static uint8_t NbBitsMasque(uint32_t masque);
+
+  // Files
+  void ChargerFichier(const std::string& chemin);
+  bool SauvegarderFichier(const std::string& chemin);
+  void EnregistrerPalette(const std::string& chemin);
+  void ChargerPalette(const std::string& chemin);
+
+  // Drawing
+  bool Afficher(HDC dc, int32_t largeur, int32_t hauteur);
+  bool AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur);
+
+  // Pixel operations
+  void RenverserVertical();
+  void RenverserHorizontal();
+  void Inverser();
+  void AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu);
+  void ConvertirEnGris(uint8_t intensite);
+  void ConvertirEn24Bits();
+  void ConvertirEn32Bits(uint8_t Alpha);
+
+ private:
+  void LibererBlocs();
+};
+
+// Byte routines of the mirrors.
+uint8_t EchangerQuartets(uint8_t octet);
+uint8_t RenverserBits(uint8_t octet);
+
+// Stride of a row: the row's bits rounded up to whole bytes, then to 4 bytes.
+inline int64_t TailleLigne(int64_t nbBpp, int64_t largeur) { return ((nbBpp * largeur + 31) / 32) * 4; }
+
+// Caption of the engine's messages.
+inline constexpr const char* TITRE_KROVA = "KRova";

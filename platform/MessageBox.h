@@ -1,0 +1,26 @@
+#pragma once
+// Every message of the program goes through MessageBox. The editor installs a
+// presenter that shows a real box; tests install a recorder; with none
+// installed the message is written to standard error and answered OK/Yes.
+#include <functional>
+#include <string>
+
+enum class IconeMessage { Aucune, Erreur, Question };
+enum class BoutonsMessage { Ok, OuiNon };
+enum class ReponseMessage { Ok, Oui, Non };
+
+struct Message {
+  std::string texte;
+  std::string titre;
+  IconeMessage icone;
+  BoutonsMessage boutons;
+};
+
+using PresentateurMessages = std::function<ReponseMessage(const Message&)>;
+
+// Installs the presenter and returns the one it replaces (empty for none).
+PresentateurMessages InstallerPresentateur(PresentateurMessages presentateur);
+
+ReponseMessage MessageBox(const std::string& texte, const std::string& titre,
+                          IconeMessage icone = IconeMessage::Erreur,
+                          BoutonsMessage boutons = BoutonsMessage::Ok);

@@ -1,0 +1,115 @@
+#include "support/FabriqueBmp.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+void Ajouter16(std::vector<uint8_t>& o, uint16_t v) {
+  o.push_back(static_cast<uint8_t>(v));
+  o.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Ajouter32(std::vector<uint8_t>& o, uint32_t v) {
+  for (int i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+}  // namespace
+
+std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
+  const int64_t hauteur = d.hauteur < 0 ? -int64_t(d.hauteur) : d.hauteur;
+  const int64_t stride = d.largeur > 0 ? TailleLigne(d.nbBpp, d.largeur) : 0;
+  std::vector<uint8_t> couleurs;
+  if (!d.masques.empty()) {
+    for (uint32_t m : d.masques) Ajouter32(couleurs, m);
+  } else {
+    for (const RGBQUAD& q : d.palette) {
+      couleurs.push_back(q.rgbBlue);
+      couleurs.push_back(q.rgbGreen);
+      couleurs.push_back(q.rgbRed);
+      couleurs.push_back(q.rgbReserved);
+    }
+  }
+  const uint32_t offBits = d.offBits >= 0 ? uint32_t(d.offBits) : uint32_t(54 + couleurs.size() + d.ecart);
+  std::vector<uint8_t> pixels;
+  for (int64_t r = 0; r < hauteur; ++r) {
+    std::vector<uint8_t> ligne(size_t(stride), d.remplissage);
+    if (size_t(r) < d.lignes.size()) {
+      const auto& source = d.lignes[size_t(r)];
+      std::memcpy(ligne.data(), source.data(), std::min(source.size(), ligne.size()));
+    }
+    pixels.insert(pixels.end(), ligne.begin(), ligne.end());
+  }
+
+  std::vector<uint8_t> o;
+  const uint32_t taille = uint32_t(54 + couleurs.size() + d.ecart + pixels.size() + d.apres.size());
+  Ajouter16(o, d.bfType);
+  Ajouter32(o, d.bfSize ? d.bfSize : taille);
+  Ajouter16(o, 0);
+  Ajouter16(o, 0);
+  Ajouter32(o, offBits);
+  Ajouter32(o, d.biSize);
+  Ajouter32(o, uint32_t(d.largeur));
+  Ajouter32(o, uint32_t(d.hauteur));
+  Ajouter16(o, 1);
+  Ajouter16(o, d.nbBpp);
+  Ajouter32(o, d.compression);
+  Ajouter32(o, uint32_t(pixels.size()));
+  Ajouter32(o, 2835);
+  Ajouter32(o, 2835);
+  Ajouter32(o, d.clrUsed);
+  Ajouter32(o, 0);
+  o.insert(o.end(), couleurs.begin(), couleurs.end());
+  o.insert(o.end(), d.ecart, 0xEE);
+  if (offBits > o.size()) o.resize(offBits, 0xEE);
+  o.insert(o.end(), pixels.begin(), pixels.end());
+  o.insert(o.end(), d.apres.begin(), d.apres.end());
+  if (d.tronquerA >= 0 && size_t(d.tronquerA) < o.size()) o.resize(size_t(d.tronquerA));
+  return o;
+}
+
+std::string DossierTemporaire() {
+  static std::atomic<int> compteur{0};
+  auto dossier = std::filesystem::temp_directory_path() /
+                 ("krova-test-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
+  std::filesystem::remove_all(dossier);
+  std::filesystem::create_directories(dossier);
+  return dossier.string();
+}
+
+void EcrireFichier(const std::string& chemin, const std::vector<uint8_t>& octets) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(octets.data()), std::streamsize(octets.size()));
+  if (!f) throw std::runtime_error("cannot write fixture " + chemin);
+}
+
+std::vector<uint8_t> LireFichier(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + chemin);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string ChargerDescription(TFichierBitmap& bitmap, const DescriptionBmp& description) {
+  std::string chemin = DossierTemporaire() + "/image.bmp";
+  EcrireFichier(chemin, FabriquerBmp(description));
+  bitmap.ChargerFichier(chemin);
+  return chemin;
+}
+
+std::vector<RGBQUAD> PaletteRampe(int n) {
+  std::vector<RGBQUAD> palette;
+  for (int i = 0; i < n; ++i) {
+    uint8_t v = uint8_t(n > 1 ? i * 255 / (n - 1) : 0);
+    palette.push_back({uint8_t(v ^ 0x11), v, uint8_t(255 - v), 0});
+  }
+  return palette;
+}
+
+std::vector<uint8_t> Ligne(const TFichierBitmap& bitmap, int ligne) {
+  const uint8_t* debut = bitmap.FPixels + int64_t(ligne) * bitmap.FTailleLigne;
+  return {debut, debut + bitmap.FTailleLigne};
+}
