@@ -1,1 +1,142 @@
+// The .bmp reader: validates the headers, derives the sizes, reads the colour
+// table or masks and the pixel rows.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
+#include "platform/Memoire.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr int64_t TAILLE_ENTETES = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+constexpr int64_t MAX_TAILLE = std::numeric_limits<int32_t>::max();
+
+// Sizes derived from the headers, computed in 64 bits before anything is kept.
+struct Tailles {
+  int64_t nbCouleurs = 0;
+  bool masques = false;
+  int64_t taillePalette = 0;
+  int64_t tailleInfo = 0;
+  int64_t tailleLigne = 0;
+  int64_t nbLignes = 0;
+  int64_t tailleImage = 0;
+};
+
+Tailles CalculerTailles(const BITMAPINFOHEADER& info) {
+  Tailles t;
+  if (info.biClrUsed != 0)
+    t.nbCouleurs = info.biClrUsed;
+  else if (info.biBitCount <= 8)
+    t.nbCouleurs = int64_t(1) << info.biBitCount;
+  t.masques = (info.biBitCount == 16 || info.biBitCount == 32) && info.biCompression == BI_BITFIELDS;
+  if (t.masques) t.nbCouleurs = 3;
+  t.taillePalette = 4 * t.nbCouleurs;
+  t.tailleInfo = t.taillePalette + int64_t(sizeof(BITMAPINFOHEADER));
+  t.tailleLigne = TailleLigne(info.biBitCount, info.biWidth);
+  t.nbLignes = info.biHeight < 0 ? -int64_t(info.biHeight) : int64_t(info.biHeight);
+  t.tailleImage = t.nbLignes * t.tailleLigne;
+  return t;
+}
+
+// The message for headers whose sizes the object cannot hold, or none.
+const char* RefusDimensions(const BITMAPINFOHEADER& info, const Tailles& t) {
+  if (info.biWidth < 0) return "Largeur de bitmap négative non gérée.";
+  if (int64_t(info.biBitCount) * info.biWidth > MAX_TAILLE || t.nbLignes > MAX_TAILLE ||
+      t.tailleImage > MAX_TAILLE)
+    return "Dimensions du bitmap trop grandes.";
+  if (t.tailleInfo > MAX_TAILLE) return "Palette du bitmap trop grande.";
+  return nullptr;
+}
+
+// A block the file cannot hold fails as the short read would, before any
+// allocation of its size.
+void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t taille) {
+  if (debut > fichier.Taille() || taille > fichier.Taille() - debut)
+    throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
+}
+
+// Top-down rows are put bottom row first, as every operation expects.
+void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
+  if (nbLignes < 2) return;
+  uint8_t* ligne = static_cast<uint8_t*>(AllouerBloc(size_t(tailleLigne)));
+  for (int64_t haut = 0, bas = nbLignes - 1; haut < bas; ++haut, --bas) {
+    uint8_t* a = pixels + haut * tailleLigne;
+    uint8_t* b = pixels + bas * tailleLigne;
+    std::memcpy(ligne, a, size_t(tailleLigne));
+    std::memcpy(a, b, size_t(tailleLigne));
+    std::memcpy(b, ligne, size_t(tailleLigne));
+  }
+  LibererBloc(ligne);
+}
+
+}  // namespace
+
+void TFichierBitmap::ChargerFichier(const std::string& chemin) {
+  FCharge = false;
+  if (!FichierExiste(chemin)) {
+    MessageBox("Fichier innexistant.", TITRE_KROVA);
+    return;
+  }
+  LibererBlocs();
+
+  FichierLecture fichier(chemin);
+  fichier.Lire(&FEnteteFichier, sizeof FEnteteFichier);
+  if (FEnteteFichier.bfType != BMP_SIGNATURE) {
+    MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
+    return;
+  }
+  fichier.Lire(&FEnteteInfo, sizeof FEnteteInfo);
+  if (FEnteteInfo.biSize != sizeof(BITMAPINFOHEADER)) {
+    MessageBox("Mauvaise version des entêtes.", TITRE_KROVA);
+    return;
+  }
+  if (FEnteteInfo.biCompression != BI_RGB && FEnteteInfo.biCompression != BI_BITFIELDS) {
+    MessageBox("Ce type de compression n'est pas gèré..", TITRE_KROVA);
+    return;
+  }
+
+  const Tailles t = CalculerTailles(FEnteteInfo);
+  if (const char* refus = RefusDimensions(FEnteteInfo, t)) {
+    MessageBox(refus, TITRE_KROVA);
+    return;
+  }
+  FNbCouleurs = int32_t(t.nbCouleurs);
+  FMasques = t.masques;
+  FTaillePalette = int32_t(t.taillePalette);
+  FTailleInfo = int32_t(t.tailleInfo);
+  FTailleLigne = int32_t(t.tailleLigne);
+  FTailleImage = int32_t(t.tailleImage);
+
+  VerifierDisponible(fichier, TAILLE_ENTETES, uint64_t(FTaillePalette));
+  FInfo = static_cast<BITMAPINFO*>(AllouerBloc(size_t(FTailleInfo)));
+  std::memcpy(FInfo, &FEnteteInfo, sizeof FEnteteInfo);
+  FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
+  fichier.Lire(FPalette, size_t(FTaillePalette));
+
+  if (FTailleImage > 0) {
+    VerifierDisponible(fichier, FEnteteFichier.bfOffBits, uint64_t(FTailleImage));
+    FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(FTailleImage)));
+    fichier.Positionner(FEnteteFichier.bfOffBits);
+    fichier.Lire(FPixels, size_t(FTailleImage));
+  }
+  fichier.Fermer();
+
+  if (FMasques) {
+    LireMasques();
+    FNbCouleurs = 0;
+    FTaillePalette = 0;
+  }
+  if (FEnteteInfo.biHeight < 0) {
+    InverserLignes(FPixels, t.nbLignes, t.tailleLigne);
+    FEnteteInfo.biHeight = int32_t(t.nbLignes);
+    FInfo->bmiHeader.biHeight = FEnteteInfo.biHeight;
+  }
+  FLargeur = FEnteteInfo.biWidth;
+  FHauteur = FEnteteInfo.biHeight;
+  FNbBpp = uint8_t(FEnteteInfo.biBitCount);
+  FCharge = true;
+}
