@@ -1,0 +1,297 @@
+// The palette text file: writing, reading rules, messages and failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
+#include "platform/Memoire.h"
+#include "support/Enregistreur.h"
+
+// Colour-table entries compare byte by byte and print as their four bytes.
+static bool operator==(const RGBQUAD& a, const RGBQUAD& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+static void PrintTo(const RGBQUAD& q, std::ostream* os) {
+  *os << "{b " << int(q.rgbBlue) << ", g " << int(q.rgbGreen) << ", r " << int(q.rgbRed) << ", res "
+      << int(q.rgbReserved) << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SIGNATURE = "Krova Palettes [KRova]\r\n";
+
+// A 1 x 1 image of the given depth holding the given colour table.
+void Remplir(TFichierBitmap& bitmap, uint16_t nbBpp, const std::vector<RGBQUAD>& palette) {
+  bitmap.FEnteteInfo.biSize = 40;
+  bitmap.FEnteteInfo.biWidth = 1;
+  bitmap.FEnteteInfo.biHeight = 1;
+  bitmap.FEnteteInfo.biPlanes = 1;
+  bitmap.FEnteteInfo.biBitCount = nbBpp;
+  bitmap.FLargeur = 1;
+  bitmap.FHauteur = 1;
+  bitmap.FNbBpp = uint8_t(nbBpp);
+  bitmap.FNbCouleurs = int32_t(palette.size());
+  bitmap.FTaillePalette = 4 * bitmap.FNbCouleurs;
+  bitmap.FTailleInfo = 40 + bitmap.FTaillePalette;
+  bitmap.FInfo = static_cast<BITMAPINFO*>(AllouerBloc(size_t(bitmap.FTailleInfo)));
+  std::memcpy(bitmap.FInfo, &bitmap.FEnteteInfo, sizeof(BITMAPINFOHEADER));
+  bitmap.FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(bitmap.FInfo) + 40);
+  if (!palette.empty()) std::memcpy(bitmap.FPalette, palette.data(), 4 * palette.size());
+  bitmap.FTailleLigne = int32_t(TailleLigne(nbBpp, 1));
+  bitmap.FTailleImage = bitmap.FTailleLigne;
+  bitmap.FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(bitmap.FTailleImage)));
+  std::memset(bitmap.FPixels, 0, size_t(bitmap.FTailleImage));
+  bitmap.FCharge = true;
+}
+
+// Distinct colours whose reserved byte is never 1, so every entry read shows.
+std::vector<RGBQUAD> Couleurs(int n) {
+  std::vector<RGBQUAD> palette;
+  for (int i = 0; i < n; ++i)
+    palette.push_back({uint8_t(255 - i), uint8_t(i * 7), uint8_t(i ^ 0x5A), uint8_t(i == 1 ? 0 : 0x80)});
+  return palette;
+}
+
+std::vector<RGBQUAD> Table(const TFichierBitmap& bitmap) {
+  return {bitmap.FPalette, bitmap.FPalette + bitmap.FNbCouleurs};
+}
+
+class Palette : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int compteur = 0;
+    dossier = fs::temp_directory_path() /
+              ("krova-palette-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
+    fs::remove_all(dossier);
+    fs::create_directories(dossier);
+    chemin = (dossier / "palette.krv").string();
+  }
+  void TearDown() override {
+    Pannes() = PannesFichiers{};
+    fs::remove_all(dossier);
+  }
+
+  void Ecrire(const std::string& texte) const {
+    std::ofstream(chemin, std::ios::binary) << texte;
+  }
+  std::string Lire() const {
+    std::ifstream f(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dossier;
+  std::string chemin;
+  EnregistreurMessages messages;
+};
+
+TEST_F(Palette, WrittenFileOfABlackAndWhiteImage) {
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 1, {{0, 0, 0, 9}, {255, 255, 255, 9}});
+  bitmap.EnregistrerPalette(chemin);
+  EXPECT_EQ(Lire(), "Krova Palettes [KRova]\r\n2\r\n0  0  0\r\n255  255  255\r\n");
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Palette, RoundTripRestoresEveryColourWithReservedOne) {
+  TFichierBitmap bitmap;
+  const std::vector<RGBQUAD> origine = Couleurs(16);
+  Remplir(bitmap, 4, origine);
+  bitmap.EnregistrerPalette(chemin);
+  std::memset(bitmap.FPalette, 0, 64);
+
+  bitmap.ChargerPalette(chemin);
+
+  EXPECT_TRUE(messages.messages.empty());
+  for (int i = 0; i < 16; ++i) {
+    RGBQUAD attendu = origine[size_t(i)];
+    attendu.rgbReserved = 1;
+    EXPECT_EQ(bitmap.FPalette[i], attendu) << "entry " << i;
+  }
+  EXPECT_EQ(std::memcmp(bitmap.FInfo, &bitmap.FEnteteInfo, 40), 0);
+}
+
+TEST_F(Palette, SixteenEntriesIntoTwoHundredFiftySixChangeTheFirstSixteenOnly) {
+  TFichierBitmap source, cible;
+  Remplir(source, 4, Couleurs(16));
+  source.EnregistrerPalette(chemin);
+  const std::vector<RGBQUAD> avant = std::vector<RGBQUAD>(256, RGBQUAD{1, 2, 3, 4});
+  Remplir(cible, 8, avant);
+
+  cible.ChargerPalette(chemin);
+
+  const std::vector<RGBQUAD> apres = Table(cible);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(apres[size_t(i)].rgbReserved, 1) << "entry " << i;
+  EXPECT_EQ(std::vector<RGBQUAD>(apres.begin() + 16, apres.end()), std::vector<RGBQUAD>(avant.begin() + 16, avant.end()));
+}
+
+// Files refused with a message: the colour table stays as it was.
+struct CasRefus {
+  const char* nom;
+  const char* contenu;  // null: no file
+  uint16_t nbBpp;
+  const char* message;
+};
+
+class PaletteRefusee : public Palette, public ::testing::WithParamInterface<CasRefus> {};
+
+TEST_P(PaletteRefusee, ShowsItsMessageAndKeepsTheTable) {
+  const CasRefus& cas = GetParam();
+  TFichierBitmap bitmap;
+  Remplir(bitmap, cas.nbBpp, cas.nbBpp <= 8 ? Couleurs(1 << cas.nbBpp) : std::vector<RGBQUAD>{});
+  const std::vector<RGBQUAD> avant = Table(bitmap);
+  if (cas.contenu != nullptr) Ecrire(cas.contenu);
+
+  bitmap.ChargerPalette(chemin);
+
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].texte, cas.message);
+  EXPECT_EQ(messages.messages[0].titre, "KRova");
+  EXPECT_EQ(messages.messages[0].icone, IconeMessage::Erreur);
+  EXPECT_EQ(messages.messages[0].boutons, BoutonsMessage::Ok);
+  EXPECT_EQ(Table(bitmap), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PaletteRefusee,
+    ::testing::Values(
+        CasRefus{"TooManyEntries", "Krova Palettes [KRova]\r\n300\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
+        CasRefus{"OneMoreThanTheTable", "Krova Palettes [KRova]\r\n3\r\n", 1, "Taille de palette incompatible."},
+        CasRefus{"NegativeCount", "Krova Palettes [KRova]\r\n-1\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
+        CasRefus{"ZeroCount", "Krova Palettes [KRova]\r\n0\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"EndsAfterTheSignature", "Krova Palettes [KRova]\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"EmptyFile", "", 8, "Format de palette non-reconnue."},
+        CasRefus{"SignatureWithoutLineEnd", "Krova Palettes [KRova]", 8, "Format de palette non-reconnue."},
+        CasRefus{"SignatureFollowedByASpace", "Krova Palettes [KRova] \r\n1\r\n1  2  3\r\n", 8,
+                 "Format de palette non-reconnue."},
+        CasRefus{"SignatureAfterASpace", " Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"OtherBracketCase", "Krova Palettes {KRova}\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"BareLineFeeds", "Krova Palettes [KRova]\n1\n1  2  3\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"MissingFile", nullptr, 8, "Fichier inexistant."},
+        CasRefus{"DeeperThanEightBits", "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 24,
+                 "Ce Bitmap ne peut possèder de Palette."}),
+    [](const ::testing::TestParamInfo<CasRefus>& info) { return std::string(info.param.nom); });
+
+// Reading rules: a file and the entries it gives to a 4-colour image whose
+// table starts as {9, 9, 9, 9}.
+struct CasLecture {
+  const char* nom;
+  std::string texte;
+  std::vector<RGBQUAD> attendu;  // blue, green, red, reserved
+};
+
+class LecturePalette : public Palette, public ::testing::WithParamInterface<CasLecture> {};
+
+TEST_P(LecturePalette, GivesTheExpectedEntries) {
+  const CasLecture& cas = GetParam();
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 2, std::vector<RGBQUAD>(4, RGBQUAD{9, 9, 9, 9}));
+  Ecrire(cas.texte);
+
+  bitmap.ChargerPalette(chemin);
+
+  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(Table(bitmap), cas.attendu);
+}
+
+constexpr RGBQUAD I{9, 9, 9, 9};  // an entry left as it was
+
+INSTANTIATE_TEST_SUITE_P(
+    Regles, LecturePalette,
+    ::testing::Values(
+        CasLecture{"LowEightBits", SIGNATURE + "3\r\n256  300  -1\r\n$FF  $ffffffff  +7\r\n-2147483648  2147483647  $00000000100\r\n",
+                   {{255, 44, 0, 1}, {7, 255, 255, 1}, {0, 255, 0, 1}, I}},
+        CasLecture{"LowerCaseSignatureAndCountEqualToTheTable", "krova palettes [krova]\r\n4\r\n1  2  3\r\n4  5  6\r\n7  8  9\r\n10  11  12\r\n",
+                   {{3, 2, 1, 1}, {6, 5, 4, 1}, {9, 8, 7, 1}, {12, 11, 10, 1}}},
+        CasLecture{"ExtraNumbersIgnored", SIGNATURE + "2 9 9\r\n1  2  3  4  5\r\n6  7  8 trailing words\r\n",
+                   {{3, 2, 1, 1}, {8, 7, 6, 1}, I, I}},
+        CasLecture{"NumbersSpreadOverLines", SIGNATURE + "\r\n\r\n 2\r\n1\r\n\r\n2\r\n3\r\n4  5\r\n6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"ControlCharactersAreBlanks", SIGNATURE + "2\r\n\t1\x01" "2\x1f" "3\r\n4 5\t6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"CarriageReturnsAlone", SIGNATURE + "2\r1  2  3\r4  5  6\r", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"HexadecimalCount", SIGNATURE + "$2\r\n1  2  3\r\n4  5  6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"EndsEarly", SIGNATURE + "3\r\n1  2  3\r\n4", {{3, 2, 1, 1}, {0, 0, 4, 1}, {0, 0, 0, 1}, I}},
+        CasLecture{"EndsAfterTheCount", SIGNATURE + "1", {{0, 0, 0, 1}, I, I, I}}),
+    [](const ::testing::TestParamInfo<CasLecture>& info) { return std::string(info.param.nom); });
+
+// Tokens that are not 32-bit integers, in the count or in the last entry.
+class JetonInvalide : public Palette, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JetonInvalide, RaisesTheNumericFormatErrorAndKeepsTheTable) {
+  for (bool dansLeNombre : {true, false}) {
+    TFichierBitmap bitmap;
+    Remplir(bitmap, 2, Couleurs(4));
+    const std::vector<RGBQUAD> avant = Table(bitmap);
+    const std::string jeton = GetParam();
+    Ecrire(SIGNATURE + (dansLeNombre ? jeton + "\r\n" : "3\r\n1  2  3\r\n4  5  6\r\n7  " + jeton + "  9\r\n"));
+
+    try {
+      bitmap.ChargerPalette(chemin);
+      ADD_FAILURE() << "no error for " << jeton;
+    } catch (const EInOutError& erreur) {
+      EXPECT_EQ(erreur.ErrorCode, 106);
+      EXPECT_EQ(erreur.what(), TexteErreurES(IO_FORMAT_NUMERIQUE));
+    }
+    EXPECT_EQ(Table(bitmap), avant) << jeton;
+    EXPECT_TRUE(messages.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jetons, JetonInvalide,
+                         ::testing::Values("abc", "12a", "1.5", "2147483648", "-2147483649", "99999999999999999999",
+                                           "$100000000", "$", "$G", "-$1", "+", "-", "--1", "\xe9"));
+
+TEST_F(Palette, WritingADeeperImageShowsItsMessageAndWritesNoFile) {
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 24, {});
+  bitmap.EnregistrerPalette(chemin);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].texte, "Ce bitmap ne possède pas de palette.");
+  EXPECT_EQ(messages.messages[0].titre, "KRova");
+  EXPECT_EQ(messages.messages[0].icone, IconeMessage::Erreur);
+  EXPECT_EQ(messages.messages[0].boutons, BoutonsMessage::Ok);
+  EXPECT_TRUE(fs::is_empty(dossier));
+}
+
+TEST_F(Palette, WithoutAnImageNothingHappens) {
+  TFichierBitmap vide;
+  vide.EnregistrerPalette(chemin);
+  EXPECT_FALSE(fs::exists(chemin));
+  Ecrire("Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n");
+  vide.ChargerPalette(chemin);
+  vide.ChargerPalette((dossier / "absent.krv").string());
+  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(vide.FInfo, nullptr);
+}
+
+TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  const std::string ancien = "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n";
+  Ecrire(ancien);
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 8, Couleurs(256));
+  Pannes().ecritureApresOctets = 100;
+
+  EXPECT_THROW(bitmap.EnregistrerPalette(chemin), EInOutError);
+  Pannes() = PannesFichiers{};
+
+  EXPECT_EQ(Lire(), ancien);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
+}
+
+TEST_F(Palette, AFailedReadReachesTheCaller) {
+  Ecrire("Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n");
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 1, Couleurs(2));
+  const std::vector<RGBQUAD> avant = Table(bitmap);
+  Pannes().lectureApresOctets = 10;
+  EXPECT_THROW(bitmap.ChargerPalette(chemin), EInOutError);
+  EXPECT_EQ(Table(bitmap), avant);
+}
+
+}  // namespace
