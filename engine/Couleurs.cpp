@@ -1,1 +1,358 @@
+// Colour operations in place: negative, RGB adjustment by percentages, greyscale.
+// Fractional channel arithmetic is 80-bit extended, each step rounded to
+// nearest even: long double on x86-64, built without contraction or fast math.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "engine/FichierBitmap.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64, "the channel arithmetic needs the 80-bit extended format");
+
+namespace {
+
+// The rows the header describes, each with `octetsUtiles` used bytes, lie in the buffer.
+bool LignesDansTampon(const TFichierBitmap& b, int64_t octetsUtiles) {
+  const int64_t h = b.FEnteteInfo.biHeight;
+  return b.FPixels != nullptr && octetsUtiles <= b.FTailleLigne && h * b.FTailleLigne <= b.FTailleImage;
+}
+
+// Calls f(row) for every row when the image has pixels of this depth to process.
+template <class F>
+void PourChaqueLigne(TFichierBitmap& b, int profondeur, F f) {
+  const int32_t w = b.FEnteteInfo.biWidth;
+  const int32_t h = b.FEnteteInfo.biHeight;
+  if (w <= 0 || h <= 0 || !LignesDansTampon(b, (int64_t(w) * profondeur + 7) / 8)) return;
+  for (int32_t i = 0; i < h; ++i) f(b.FPixels + int64_t(i) * b.FTailleLigne, w);
+}
+
+// The colour-table entries the header block really holds.
+int32_t NbEntrees(const TFichierBitmap& b) {
+  if (b.FInfo == nullptr || b.FPalette == nullptr) return 0;
+  return std::clamp(b.FNbCouleurs, 0, std::max(b.FTailleInfo - 40, 0) / 4);
+}
+
+uint32_t Lire32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint16_t Lire16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+void Ecrire16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// One bit field of a 16- or 32-bit pixel.
+struct Canal {
+  uint32_t masque;
+  uint8_t decalage;
+  uint64_t plusGrand;  // 2^bits - 1
+  uint32_t Lire(uint32_t mot) const { return (mot & masque) >> decalage; }
+  uint32_t Ecrire(uint64_t valeur) const { return uint32_t(valeur << decalage) & masque; }
+  // Largest value Lire can give for words of `largeurMot` bits.
+  uint32_t PlusGrandeLecture(uint32_t largeurMot) const {
+    return (masque & (largeurMot == 32 ? 0xFFFFFFFFu : (1u << largeurMot) - 1)) >> decalage;
+  }
+};
+
+Canal FaireCanal(uint32_t masque) {
+  return {masque, TFichierBitmap::DecalageMasque(masque),
+          (uint64_t(1) << TFichierBitmap::NbBitsMasque(masque)) - 1};
+}
+
+struct Canaux {
+  Canal rouge, vert, bleu;
+};
+
+// The masks of a 16-bit image; without masks, its 5-5-5 fields.
+Canaux Canaux16(const TFichierBitmap& b) {
+  if (!b.FMasques) return {FaireCanal(0x7C00), FaireCanal(0x03E0), FaireCanal(0x001F)};
+  return {FaireCanal(b.FMasqueRouge), FaireCanal(b.FMasqueVert), FaireCanal(b.FMasqueBleu)};
+}
+
+// 32-bit pixels whose channels are exactly bytes 2, 1 and 0.
+bool OctetsBgr32(const TFichierBitmap& b) {
+  return !b.FMasques ||
+         (b.FMasqueRouge == 0x00FF0000 && b.FMasqueVert == 0x0000FF00 && b.FMasqueBleu == 0x000000FF);
+}
+
+// A channel transfer through a table when the field is narrow enough, else computed.
+template <class F>
+class Transfert {
+ public:
+  Transfert(F calcul, uint32_t plusGrandIndex) : FCalcul(calcul) {
+    if (plusGrandIndex <= 0xFFFF) {
+      FTable.resize(size_t(plusGrandIndex) + 1);
+      for (uint32_t v = 0; v <= plusGrandIndex; ++v) FTable[v] = FCalcul(v);
+    }
+  }
+  uint32_t operator()(uint32_t v) const { return v < FTable.size() ? FTable[v] : FCalcul(v); }
+
+ private:
+  F FCalcul;
+  std::vector<uint32_t> FTable;
+};
+
+// A 16-bit pixel mapped word to word through one table of every word.
+template <class F>
+void TransformerMots16(TFichierBitmap& b, F mot) {
+  std::vector<uint16_t> table(65536);
+  for (uint32_t v = 0; v < 65536; ++v) table[v] = uint16_t(mot(v));
+  PourChaqueLigne(b, 16, [&](uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; ++x, row += 2) Ecrire16(row, table[Lire16(row)]);
+  });
+}
+
+// ---- negative
+
+void ComplementerOctets(uint8_t* p, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    v = ~v;
+    std::memcpy(p + i, &v, 8);
+  }
+  for (; i < n; ++i) p[i] = uint8_t(~p[i]);
+}
+
+void InverserPalette(TFichierBitmap& b) {
+  for (int32_t k = 0, n = NbEntrees(b); k < n; ++k) {
+    RGBQUAD& q = b.FPalette[k];
+    q.rgbRed = uint8_t(255 - q.rgbRed);
+    q.rgbGreen = uint8_t(255 - q.rgbGreen);
+    q.rgbBlue = uint8_t(255 - q.rgbBlue);
+  }
+}
+
+// ---- adjustment
+
+// 1 + p × 0.01, each operation rounded to the extended format.
+long double Facteur(int8_t pourcentage) {
+  const int p = std::clamp(int(pourcentage), -100, 100);
+  volatile long double produit = (long double)p * 0.01L;
+  volatile long double facteur = 1.0L + produit;
+  return facteur;
+}
+
+// f × v rounded to the extended format, then to the nearest integer (halves to even), then limited.
+uint32_t Ajuster(long double facteur, uint64_t valeur, uint64_t plusGrand) {
+  volatile long double produit = facteur * (long double)valeur;
+  const long double entier = std::nearbyintl(produit);
+  return entier >= (long double)plusGrand ? uint32_t(plusGrand) : uint32_t(entier);
+}
+
+struct TableOctet {
+  uint8_t t[256];
+};
+
+TableOctet TableAjustement(long double facteur) {
+  TableOctet table;
+  for (unsigned v = 0; v < 256; ++v) table.t[v] = uint8_t(Ajuster(facteur, v, 255));
+  return table;
+}
+
+struct AjusterChamp {
+  long double facteur;
+  uint64_t plusGrand;
+  uint32_t operator()(uint32_t v) const { return Ajuster(facteur, v, plusGrand); }
+};
+
+// Bytes 0, 1, 2 of every pixel of `octetsParPixel` bytes through the blue, green, red tables.
+void AjusterOctets(TFichierBitmap& b, int octetsParPixel, const TableOctet& bleu, const TableOctet& vert,
+                   const TableOctet& rouge) {
+  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; ++x, row += octetsParPixel) {
+      row[0] = bleu.t[row[0]];
+      row[1] = vert.t[row[1]];
+      row[2] = rouge.t[row[2]];
+    }
+  });
+}
+
+// ---- greyscale
+
+constexpr long double CENTIEME = 0.01L;
+constexpr long double TIERS = 1.0L / 3;
+
+// The grey steps: each channel × I × 0.01, red + green, + blue, × 1/3, each rounded.
+long double TermeGris(uint64_t valeur, unsigned intensite) {
+  volatile long double terme = (long double)(valeur * intensite) * CENTIEME;
+  return terme;
+}
+long double MoyenneGris(long double rouge, long double vert, long double bleu) {
+  volatile long double somme = rouge + vert;
+  volatile long double total = somme + bleu;
+  volatile long double moyenne = total * TIERS;
+  return moyenne;
+}
+
+// The exact grey is (R + G + B) × I / 300. The extended steps stray from it by
+// far less than 1/300, so they can only change the rounded integer where the
+// exact value is a half; only then are they run.
+uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) {
+  const uint64_t n = (rouge + vert + bleu) * intensite;
+  if (n % 300 != 150) return uint32_t((n + 150) / 300);
+  return uint32_t(std::nearbyintl(
+      MoyenneGris(TermeGris(rouge, intensite), TermeGris(vert, intensite), TermeGris(bleu, intensite))));
+}
+
+// Greys of byte channels: by the channel sum except at the halves, which take
+// the extended steps from per-channel terms.
+class GrisOctets {
+ public:
+  explicit GrisOctets(unsigned intensite) {
+    for (unsigned v = 0; v < 256; ++v) FTerme[v] = TermeGris(v, intensite);
+    for (unsigned s = 0; s < 766; ++s) {
+      const unsigned n = s * intensite;
+      FParSomme[s] = n % 300 == 150 ? -1 : int16_t((n + 150) / 300);
+    }
+  }
+  uint8_t operator()(uint8_t rouge, uint8_t vert, uint8_t bleu) const {
+    const int16_t g = FParSomme[rouge + vert + bleu];
+    if (g >= 0) return uint8_t(g);
+    return uint8_t(std::nearbyintl(MoyenneGris(FTerme[rouge], FTerme[vert], FTerme[bleu])));
+  }
+
+ private:
+  long double FTerme[256];
+  int16_t FParSomme[766];
+};
+
+void GriserOctets(TFichierBitmap& b, int octetsParPixel, const GrisOctets& gris) {
+  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; ++x, row += octetsParPixel) {
+      const uint8_t g = gris(row[2], row[1], row[0]);
+      row[0] = g;
+      row[1] = g;
+      row[2] = g;
+    }
+  });
+}
+
+// Each channel's own field receives h limited to that field's largest value.
+uint32_t GrisDansChamps(const Canaux& c, uint64_t h) {
+  return c.rouge.Ecrire(std::min(h, c.rouge.plusGrand)) | c.vert.Ecrire(std::min(h, c.vert.plusGrand)) |
+         c.bleu.Ecrire(std::min(h, c.bleu.plusGrand));
+}
+
+}  // namespace
+
+void TFichierBitmap::Inverser() {
+  if (!ContientImage()) return;
+  const uint16_t profondeur = FEnteteInfo.biBitCount;
+  switch (profondeur) {
+    case 1: case 4: case 8: InverserPalette(*this); break;
+    case 16: case 24: case 32:
+      // Every bit of every pixel flips, so the used bytes of a row flip as a whole.
+      PourChaqueLigne(*this, profondeur,
+                      [&](uint8_t* row, int32_t w) { ComplementerOctets(row, int64_t(w) * (profondeur / 8)); });
+      break;
+    default: break;
+  }
+}
+
+void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
+  if (!ContientImage()) return;
+  const long double fr = Facteur(rouge), fv = Facteur(vert), fb = Facteur(bleu);
+  switch (FEnteteInfo.biBitCount) {
+    case 1: case 4: case 8: {
+      const TableOctet tr = TableAjustement(fr), tv = TableAjustement(fv), tb = TableAjustement(fb);
+      for (int32_t k = 0, n = NbEntrees(*this); k < n; ++k) {
+        RGBQUAD& q = FPalette[k];
+        q.rgbRed = tr.t[q.rgbRed];
+        q.rgbGreen = tv.t[q.rgbGreen];
+        q.rgbBlue = tb.t[q.rgbBlue];
+      }
+      break;
+    }
+    case 16: {
+      // Bits outside the three fields become 0.
+      const Canaux c = Canaux16(*this);
+      const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(16));
+      const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(16));
+      const Transfert bl(AjusterChamp{fb, c.bleu.plusGrand}, c.bleu.PlusGrandeLecture(16));
+      TransformerMots16(*this, [&](uint32_t mot) {
+        return c.rouge.Ecrire(r(c.rouge.Lire(mot))) | c.vert.Ecrire(v(c.vert.Lire(mot))) |
+               c.bleu.Ecrire(bl(c.bleu.Lire(mot)));
+      });
+      break;
+    }
+    case 24: AjusterOctets(*this, 3, TableAjustement(fb), TableAjustement(fv), TableAjustement(fr)); break;
+    case 32: {
+      if (OctetsBgr32(*this)) {
+        AjusterOctets(*this, 4, TableAjustement(fb), TableAjustement(fv), TableAjustement(fr));
+        break;
+      }
+      // Other masks: each result goes back into its own field, other bits kept.
+      const Canaux c{FaireCanal(FMasqueRouge), FaireCanal(FMasqueVert), FaireCanal(FMasqueBleu)};
+      const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
+      const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(32));
+      const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(32));
+      const Transfert bl(AjusterChamp{fb, c.bleu.plusGrand}, c.bleu.PlusGrandeLecture(32));
+      PourChaqueLigne(*this, 32, [&](uint8_t* row, int32_t w) {
+        for (int32_t x = 0; x < w; ++x, row += 4) {
+          const uint32_t mot = Lire32(row);
+          Ecrire32(row, (mot & autres) | c.rouge.Ecrire(r(c.rouge.Lire(mot))) | c.vert.Ecrire(v(c.vert.Lire(mot))) |
+                            c.bleu.Ecrire(bl(c.bleu.Lire(mot))));
+        }
+      });
+      break;
+    }
+    default: break;
+  }
+}
+
+void TFichierBitmap::ConvertirEnGris(uint8_t intensite) {
+  if (!ContientImage()) return;
+  const unsigned I = std::min<unsigned>(intensite, 100);
+  switch (FEnteteInfo.biBitCount) {
+    case 1: case 4: case 8: {
+      const GrisOctets gris(I);
+      for (int32_t k = 0, n = NbEntrees(*this); k < n; ++k) {
+        RGBQUAD& q = FPalette[k];
+        const uint8_t g = gris(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        q.rgbRed = g;
+        q.rgbGreen = g;
+        q.rgbBlue = g;
+      }
+      break;
+    }
+    case 16: {
+      const Canaux c = Canaux16(*this);
+      // 5-6-5 takes the grey in its 5-bit fields and twice it in the 6-bit green.
+      const bool cinqSixCinq =
+          FMasques && FMasqueRouge == 0xF800 && FMasqueVert == 0x07E0 && FMasqueBleu == 0x001F;
+      TransformerMots16(*this, [&](uint32_t mot) {
+        const uint32_t h = Gris(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
+        if (!cinqSixCinq) return GrisDansChamps(c, h);
+        const uint32_t g = std::min<uint32_t>(h, 31);
+        return g * 2048 + g * 64 + g;
+      });
+      break;
+    }
+    case 24: GriserOctets(*this, 3, GrisOctets(I)); break;
+    case 32: {
+      if (OctetsBgr32(*this)) {
+        GriserOctets(*this, 4, GrisOctets(I));
+        break;
+      }
+      const Canaux c{FaireCanal(FMasqueRouge), FaireCanal(FMasqueVert), FaireCanal(FMasqueBleu)};
+      const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
+      PourChaqueLigne(*this, 32, [&](uint8_t* row, int32_t w) {
+        for (int32_t x = 0; x < w; ++x, row += 4) {
+          const uint32_t mot = Lire32(row);
+          const uint32_t h = Gris(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
+          Ecrire32(row, (mot & autres) | GrisDansChamps(c, h));
+        }
+      });
+      break;
+    }
+    default: break;
+  }
+}
