@@ -1,10 +1,8 @@
 // The palette text file: writing, reading rules, messages and failures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,8 +10,8 @@
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
-#include "platform/Memoire.h"
 #include "support/Enregistreur.h"
+#include "support/FabriqueBmp.h"
 
 // Colour-table entries compare byte by byte and print as their four bytes.
 static bool operator==(const RGBQUAD& a, const RGBQUAD& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -30,34 +28,13 @@ const std::string SIGNATURE = "Krova Palettes [KRova]\r\n";
 
 // A 1 x 1 image of the given depth holding the given colour table.
 void Remplir(TFichierBitmap& bitmap, uint16_t nbBpp, const std::vector<RGBQUAD>& palette) {
-  bitmap.FEnteteInfo.biSize = 40;
-  bitmap.FEnteteInfo.biWidth = 1;
-  bitmap.FEnteteInfo.biHeight = 1;
-  bitmap.FEnteteInfo.biPlanes = 1;
-  bitmap.FEnteteInfo.biBitCount = nbBpp;
-  bitmap.FLargeur = 1;
-  bitmap.FHauteur = 1;
-  bitmap.FNbBpp = uint8_t(nbBpp);
-  bitmap.FNbCouleurs = int32_t(palette.size());
-  bitmap.FTaillePalette = 4 * bitmap.FNbCouleurs;
-  bitmap.FTailleInfo = 40 + bitmap.FTaillePalette;
-  bitmap.FInfo = static_cast<BITMAPINFO*>(AllouerBloc(size_t(bitmap.FTailleInfo)));
-  std::memcpy(bitmap.FInfo, &bitmap.FEnteteInfo, sizeof(BITMAPINFOHEADER));
-  bitmap.FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(bitmap.FInfo) + 40);
-  if (!palette.empty()) std::memcpy(bitmap.FPalette, palette.data(), 4 * palette.size());
-  bitmap.FTailleLigne = int32_t(TailleLigne(nbBpp, 1));
-  bitmap.FTailleImage = bitmap.FTailleLigne;
-  bitmap.FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(bitmap.FTailleImage)));
-  std::memset(bitmap.FPixels, 0, size_t(bitmap.FTailleImage));
-  bitmap.FCharge = true;
-}
-
-// Distinct colours whose reserved byte is never 1, so every entry read shows.
-std::vector<RGBQUAD> Couleurs(int n) {
-  std::vector<RGBQUAD> palette;
-  for (int i = 0; i < n; ++i)
-    palette.push_back({uint8_t(255 - i), uint8_t(i * 7), uint8_t(i ^ 0x5A), uint8_t(i == 1 ? 0 : 0x80)});
-  return palette;
+  DescriptionBmp description;
+  description.nbBpp = nbBpp;
+  description.clrUsed = uint32_t(palette.size());
+  description.palette = palette;
+  ChargerDescription(bitmap, description);
+  ASSERT_TRUE(bitmap.FCharge);
+  ASSERT_EQ(bitmap.FNbCouleurs, int32_t(palette.size()));
 }
 
 std::vector<RGBQUAD> Table(const TFichierBitmap& bitmap) {
@@ -67,24 +44,15 @@ std::vector<RGBQUAD> Table(const TFichierBitmap& bitmap) {
 class Palette : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int compteur = 0;
-    dossier = fs::temp_directory_path() /
-              ("krova-palette-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
-    fs::remove_all(dossier);
-    fs::create_directories(dossier);
+    dossier = DossierTemporaire();
     chemin = (dossier / "palette.krv").string();
   }
-  void TearDown() override {
-    Pannes() = PannesFichiers{};
-    fs::remove_all(dossier);
-  }
+  void TearDown() override { Pannes() = PannesFichiers{}; }
 
-  void Ecrire(const std::string& texte) const {
-    std::ofstream(chemin, std::ios::binary) << texte;
-  }
+  void Ecrire(const std::string& texte) const { EcrireFichier(chemin, {texte.begin(), texte.end()}); }
   std::string Lire() const {
-    std::ifstream f(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> octets = LireFichier(chemin);
+    return {octets.begin(), octets.end()};
   }
 
   fs::path dossier;
@@ -102,7 +70,7 @@ TEST_F(Palette, WrittenFileOfABlackAndWhiteImage) {
 
 TEST_F(Palette, RoundTripRestoresEveryColourWithReservedOne) {
   TFichierBitmap bitmap;
-  const std::vector<RGBQUAD> origine = Couleurs(16);
+  const std::vector<RGBQUAD> origine = PaletteRampe(16);
   Remplir(bitmap, 4, origine);
   bitmap.EnregistrerPalette(chemin);
   std::memset(bitmap.FPalette, 0, 64);
@@ -120,16 +88,17 @@ TEST_F(Palette, RoundTripRestoresEveryColourWithReservedOne) {
 
 TEST_F(Palette, SixteenEntriesIntoTwoHundredFiftySixChangeTheFirstSixteenOnly) {
   TFichierBitmap source, cible;
-  Remplir(source, 4, Couleurs(16));
+  std::vector<RGBQUAD> seize(16, RGBQUAD{10, 20, 30, 0});
+  Remplir(source, 4, seize);
   source.EnregistrerPalette(chemin);
-  const std::vector<RGBQUAD> avant = std::vector<RGBQUAD>(256, RGBQUAD{1, 2, 3, 4});
-  Remplir(cible, 8, avant);
+  std::vector<RGBQUAD> attendu = PaletteRampe(256);
+  Remplir(cible, 8, attendu);
 
   cible.ChargerPalette(chemin);
 
-  const std::vector<RGBQUAD> apres = Table(cible);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(apres[size_t(i)].rgbReserved, 1) << "entry " << i;
-  EXPECT_EQ(std::vector<RGBQUAD>(apres.begin() + 16, apres.end()), std::vector<RGBQUAD>(avant.begin() + 16, avant.end()));
+  for (int i = 0; i < 16; ++i) attendu[size_t(i)] = {10, 20, 30, 1};
+  EXPECT_EQ(Table(cible), attendu);
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 // Files refused with a message: the colour table stays as it was.
@@ -145,7 +114,7 @@ class PaletteRefusee : public Palette, public ::testing::WithParamInterface<CasR
 TEST_P(PaletteRefusee, ShowsItsMessageAndKeepsTheTable) {
   const CasRefus& cas = GetParam();
   TFichierBitmap bitmap;
-  Remplir(bitmap, cas.nbBpp, cas.nbBpp <= 8 ? Couleurs(1 << cas.nbBpp) : std::vector<RGBQUAD>{});
+  Remplir(bitmap, cas.nbBpp, cas.nbBpp <= 8 ? PaletteRampe(1 << cas.nbBpp) : std::vector<RGBQUAD>{});
   const std::vector<RGBQUAD> avant = Table(bitmap);
   if (cas.contenu != nullptr) Ecrire(cas.contenu);
 
@@ -226,7 +195,7 @@ class JetonInvalide : public Palette, public ::testing::WithParamInterface<const
 TEST_P(JetonInvalide, RaisesTheNumericFormatErrorAndKeepsTheTable) {
   for (bool dansLeNombre : {true, false}) {
     TFichierBitmap bitmap;
-    Remplir(bitmap, 2, Couleurs(4));
+    Remplir(bitmap, 2, PaletteRampe(4));
     const std::vector<RGBQUAD> avant = Table(bitmap);
     const std::string jeton = GetParam();
     Ecrire(SIGNATURE + (dansLeNombre ? jeton + "\r\n" : "3\r\n1  2  3\r\n4  5  6\r\n7  " + jeton + "  9\r\n"));
@@ -274,7 +243,7 @@ TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string ancien = "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n";
   Ecrire(ancien);
   TFichierBitmap bitmap;
-  Remplir(bitmap, 8, Couleurs(256));
+  Remplir(bitmap, 8, PaletteRampe(256));
   Pannes().ecritureApresOctets = 100;
 
   EXPECT_THROW(bitmap.EnregistrerPalette(chemin), EInOutError);
@@ -287,7 +256,7 @@ TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
 TEST_F(Palette, AFailedReadReachesTheCaller) {
   Ecrire("Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n");
   TFichierBitmap bitmap;
-  Remplir(bitmap, 1, Couleurs(2));
+  Remplir(bitmap, 1, PaletteRampe(2));
   const std::vector<RGBQUAD> avant = Table(bitmap);
   Pannes().lectureApresOctets = 10;
   EXPECT_THROW(bitmap.ChargerPalette(chemin), EInOutError);
