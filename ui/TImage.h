@@ -1,0 +1,27 @@
+#pragma once
+// An image box with an off-screen picture of its own: the engine draws into
+// the picture, the box shows it.
+#include <QImage>
+#include <QWidget>
+
+class TFichierBitmap;
+
+class TImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  // Draws the bitmap stretched over the whole picture, which is made at the
+  // box's size the first time and kept from then on. The result is the
+  // engine's; the caller invalidates the box.
+  bool Afficher(TFichierBitmap& bitmap);
+
+  // Null until the first drawing.
+  const QImage& Picture() const { return FPicture; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage FPicture;
+};
