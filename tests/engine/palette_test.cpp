@@ -109,6 +109,8 @@ struct CasRefus {
   const char* message;
 };
 
+void PrintTo(const CasRefus& cas, std::ostream* os) { *os << cas.nom; }
+
 class PaletteRefusee : public Palette, public ::testing::WithParamInterface<CasRefus> {};
 
 TEST_P(PaletteRefusee, ShowsItsMessageAndKeepsTheTable) {
@@ -155,6 +157,8 @@ struct CasLecture {
   std::string texte;
   std::vector<RGBQUAD> attendu;  // blue, green, red, reserved
 };
+
+void PrintTo(const CasLecture& cas, std::ostream* os) { *os << cas.nom; }
 
 class LecturePalette : public Palette, public ::testing::WithParamInterface<CasLecture> {};
 
