@@ -1,0 +1,24 @@
+#pragma once
+// The application object: the program-wide font and the default error report
+// for failures that leave an event handler.
+#include <QApplication>
+
+class QWidget;
+
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+
+  // Dispatches like QApplication; an exception that leaves the handler is
+  // reported in a message box and the program goes on.
+  bool notify(QObject* destinataire, QEvent* evenement) override;
+};
+
+// Text of the default error report for the exception being handled.
+QString TexteErreurCourante();
+
+// Places a window by its outer rectangle at 96 dpi (position and size
+// including the frame); the frame is taken as a classic sizeable border and
+// caption, since the window manager's real one is only known once shown.
+void PlacerFenetre(QWidget* fenetre, int gauche, int haut, int largeur, int hauteur);

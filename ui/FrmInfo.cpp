@@ -1,0 +1,47 @@
+#include "ui/FrmInfo.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+#include "ui/Application.h"
+
+namespace {
+constexpr int GAUCHE_LABELS = 16;
+constexpr int LARGEUR_LABELS = 273;
+
+QLabel* Label(QGroupBox* groupe, const char* nom, int haut) {
+  auto* label = new QLabel(QLatin1String(nom), groupe);
+  label->setObjectName(QLatin1String(nom));
+  label->setGeometry(GAUCHE_LABELS, haut, LARGEUR_LABELS, label->sizeHint().height());
+  return label;
+}
+}  // namespace
+
+TFrmInfo::TFrmInfo(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("FrmInfo"));
+  setWindowTitle(QStringLiteral("Informations"));
+  PlacerFenetre(this, 390, 241, 307, 253);
+  GrBxInfos = new QGroupBox(QStringLiteral("Infos"), this);
+  GrBxInfos->setObjectName(QStringLiteral("GrBxInfos"));
+  GrBxInfos->setGeometry(0, 0, 297, 225);
+  lbChemin = Label(GrBxInfos, "lbChemin", 24);
+  lbChemin->setWordWrap(true);
+  lbLargeur = Label(GrBxInfos, "lbLargeur", 64);
+  lbHauteur = Label(GrBxInfos, "lbHauteur", 88);
+  lbNbBpp = Label(GrBxInfos, "lbNbBpp", 112);
+  LbColorPal = Label(GrBxInfos, "LbColorPal", 136);
+  lbImageDim = Label(GrBxInfos, "lbImageDim", 176);
+  lbDimPal = Label(GrBxInfos, "lbDimPal", 200);
+}
+
+void TFrmInfo::showEvent(QShowEvent* evenement) {
+  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal}) {
+    if (label->wordWrap())
+      label->resize(LARGEUR_LABELS, label->heightForWidth(LARGEUR_LABELS));
+    else
+      label->adjustSize();
+  }
+  QDialog::showEvent(evenement);
+}

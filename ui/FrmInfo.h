@@ -1,0 +1,27 @@
+#pragma once
+// The properties window: seven facts about the loaded image, written by the
+// main window's "Propriétés" command before it shows the window.
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+
+class TFrmInfo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrmInfo(QWidget* parent = nullptr);
+
+  QGroupBox* GrBxInfos;
+  QLabel* lbChemin;
+  QLabel* lbLargeur;
+  QLabel* lbHauteur;
+  QLabel* lbNbBpp;
+  QLabel* LbColorPal;
+  QLabel* lbImageDim;
+  QLabel* lbDimPal;
+
+ protected:
+  // Labels size themselves to their text; the path wraps at blanks and grows
+  // downwards.
+  void showEvent(QShowEvent* evenement) override;
+};

@@ -1,0 +1,318 @@
+#include "ui/FrmPrincipal.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/FichierBitmap.h"
+#include "platform/GdiQt.h"
+#include "platform/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/DialoguesFichiers.h"
+#include "ui/Fenetres.h"
+#include "ui/FrmAjuste.h"
+#include "ui/FrmGriser.h"
+#include "ui/FrmInfo.h"
+#include "ui/FrmPalette.h"
+
+namespace {
+const QColor ARGENT(192, 192, 192);  // clSilver
+
+// The client area below the menu bar: the engine draws the image here.
+class TZoneImage : public QWidget {
+ public:
+  explicit TZoneImage(TFrmPrincipal* fenetre) : QWidget(fenetre), FFenetre(fenetre) {
+    setObjectName(QStringLiteral("ZoneImage"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { FFenetre->FormPaint(this); }
+  void resizeEvent(QResizeEvent*) override { FFenetre->FormResize(); }
+
+ private:
+  TFrmPrincipal* FFenetre;
+};
+
+// Number text of taille / 2^decalage: at most 3 significant digits and 1
+// decimal, halves rounded up on the exact value, scientific form from 1000.
+// The value is a dyadic fraction, so integer arithmetic rounds it exactly.
+QString TexteNombre(int64_t taille, int decalage) {
+  const int64_t denominateur = int64_t(1) << decalage;
+  int chiffresEntiers = 0;
+  for (int64_t entier = taille / denominateur; entier > 0; entier /= 10) ++chiffresEntiers;
+  // Digits kept after the point: 1, or fewer when 3 significant digits are
+  // reached before it (negative: tens, hundreds... are rounded off).
+  const int decimales = std::min(1, 3 - std::max(chiffresEntiers, 1));
+  int64_t puissance = 1;
+  for (int i = 0; i < std::abs(decimales); ++i) puissance *= 10;
+  // arrondi = floor(valeur x 10^decimales + 1/2), valeur = taille / denominateur
+  const int64_t numerateur = decimales >= 0 ? taille * puissance : taille;
+  const int64_t diviseur = decimales >= 0 ? denominateur : denominateur * puissance;
+  const int64_t arrondi = (2 * numerateur + diviseur) / (2 * diviseur);
+  const QString separateur = QLocale().decimalPoint();
+  if (decimales == 1)
+    return QString::number(arrondi / 10) + separateur + QString::number(arrondi % 10);
+  const int64_t resultat = arrondi * puissance;
+  if (resultat < 1000) return QString::number(resultat) + separateur + QLatin1Char('0');
+  QString chiffres = QString::number(resultat);
+  const qsizetype exposant = chiffres.size() - 1;
+  while (chiffres.endsWith(QLatin1Char('0'))) chiffres.chop(1);
+  QString texte = chiffres.left(1);
+  if (chiffres.size() > 1) texte += separateur + chiffres.mid(1);
+  return texte + QLatin1Char('E') + QString::number(exposant);
+}
+}  // namespace
+
+TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new TZoneImage(this)) {
+  setObjectName(QStringLiteral("FrmPrincipal"));
+  setWindowTitle(QStringLiteral("Fichiers Bitmap "));
+  PlacerFenetre(this, 405, 247, 363, 304);
+  QPalette fond = palette();
+  fond.setColor(QPalette::Window, ARGENT);
+  setPalette(fond);
+  setAutoFillBackground(true);
+  FZone->setAutoFillBackground(true);
+  setCentralWidget(FZone);
+
+  QMenuBar* barre = menuBar();
+  barre->setObjectName(QStringLiteral("MainMenu"));
+  QMenu* fichier = Menu(nullptr, QStringLiteral("&Fichier"), "Fichier");
+  Item(fichier, QStringLiteral("&Ouvrir"), "Ouvrir", &TFrmPrincipal::OuvrirClick);
+  Separateur(fichier, "N3");
+  Item(fichier, QStringLiteral("&Sauvegarder"), "Sauvegarder", &TFrmPrincipal::SauvegarderClick);
+  Item(fichier, QStringLiteral("&Sauvegarder sous..."), "Sauvegardersous",
+       &TFrmPrincipal::SauvegardersousClick);
+  Separateur(fichier, "N1");
+  Item(fichier, QStringLiteral("&Propriétés"), "Proprietes", &TFrmPrincipal::ProprietesClick);
+  Separateur(fichier, "N2");
+  Item(fichier, QStringLiteral("&Quitter"), "Quitter", &TFrmPrincipal::QuitterClick);
+
+  QMenu* image = Menu(nullptr, QStringLiteral("&Image"), "Options");
+  QMenu* renverser = Menu(image, QStringLiteral("&Renverser"), "Renverser1");
+  Item(renverser, QStringLiteral("&Horizontal"), "Horizontal", &TFrmPrincipal::HorizontalClick);
+  Item(renverser, QStringLiteral("&Vertical"), "Vertical", &TFrmPrincipal::VerticalClick);
+
+  QMenu* couleurs = Menu(nullptr, QStringLiteral("&Couleurs"), "Couleurs1");
+  QMenu* pal = Menu(couleurs, QStringLiteral("&Palette"), "Palette");
+  Item(pal, QStringLiteral("&Afficher la palette"), "Afficherlapalette",
+       &TFrmPrincipal::AfficherlapaletteClick);
+  Item(pal, QStringLiteral("&Charger..."), "Charger", &TFrmPrincipal::ChargerClick);
+  Item(pal, QStringLiteral("&Enregistrer..."), "Enregistrer", &TFrmPrincipal::EnregistrerClick);
+  QMenu* traitements = Menu(couleurs, QStringLiteral("&Traitements"), "Traitements");
+  Item(traitements, QStringLiteral("&Ajuster RVB..."), "AjusterRVB", &TFrmPrincipal::AjusterRVBClick);
+  Item(traitements, QStringLiteral("&Griser..."), "Griser", &TFrmPrincipal::GriserClick);
+  Item(traitements, QStringLiteral("&Négatif"), "Negatif", &TFrmPrincipal::NegatifClick);
+  QMenu* conversion = Menu(couleurs, QStringLiteral("&Conversion"), "Conversion1");
+  Item(conversion, QStringLiteral("&24 bits par Pixel"), "N24bitsparPixel1",
+       &TFrmPrincipal::N24bitsparPixel1Click);
+  Item(conversion, QStringLiteral("&32 bits par Pixel"), "N32bitsparPixel1",
+       &TFrmPrincipal::N32bitsparPixel1Click);
+}
+
+// The engine object also goes when the window closes without an image, or
+// after a failed open, where the close leaves it in place.
+TFrmPrincipal::~TFrmPrincipal() { delete FBitmap; }
+
+QMenu* TFrmPrincipal::Menu(QMenu* parent, const QString& texte, const char* nom) {
+  QMenu* menu = parent ? parent->addMenu(texte) : menuBar()->addMenu(texte);
+  menu->setObjectName(QLatin1String(nom));
+  menu->menuAction()->setObjectName(QLatin1String(nom));
+  return menu;
+}
+
+QAction* TFrmPrincipal::Item(QMenu* menu, const QString& texte, const char* nom,
+                             void (TFrmPrincipal::*handler)()) {
+  QAction* item = menu->addAction(texte);
+  item->setObjectName(QLatin1String(nom));
+  connect(item, &QAction::triggered, this, handler);
+  return item;
+}
+
+void TFrmPrincipal::Separateur(QMenu* menu, const char* nom) {
+  menu->addSeparator()->setObjectName(QLatin1String(nom));
+}
+
+bool TFrmPrincipal::event(QEvent* evenement) {
+  // Qt activates a window again after each modal window and each return from
+  // another application; FormActivate makes the engine object only once. The
+  // first show counts as the first activation, so the object exists before
+  // any command can run even where the platform never activates the window.
+  if (evenement->type() == QEvent::Show || evenement->type() == QEvent::WindowActivate)
+    FormActivate();
+  return QMainWindow::event(evenement);
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
+  FormClose();
+  evenement->accept();
+}
+
+void TFrmPrincipal::FormActivate() {
+  if (FBitmap == nullptr) FBitmap = new TFichierBitmap;
+}
+
+void TFrmPrincipal::FormClose() {
+  if (FBitmapCharge) {
+    delete FBitmap;
+    FBitmap = nullptr;
+  }
+  FBitmapCharge = false;
+}
+
+void TFrmPrincipal::FormPaint(QWidget* zone) {
+  if (!FBitmapCharge) return;
+  QPainter peintre(zone);
+  ContexteQt dc(peintre);
+  FBitmap->Afficher(dc.Handle(), zone->width(), zone->height());
+}
+
+void TFrmPrincipal::FormResize() { Repeindre(); }
+
+void TFrmPrincipal::Repeindre() { FZone->repaint(); }
+
+bool TFrmPrincipal::BitmapCharge() {
+  if (!FBitmapCharge) MessageBox("Aucun Bitmap chargé !", "Erreur");
+  return FBitmapCharge;
+}
+
+QString TFrmPrincipal::FormaterTaille(int32_t taille) {
+  if (taille <= 1024) return QString::number(taille) + QStringLiteral(" Octets");
+  if (taille <= 1048576) return TexteNombre(taille, 10) + QStringLiteral(" Ko");
+  return TexteNombre(taille, 20) + QStringLiteral(" Mo");
+}
+
+void TFrmPrincipal::OuvrirClick() {
+  const QString nom = Dialogues()->OuvrirBitmap();
+  if (!nom.isEmpty()) Ouvrir(nom);
+}
+
+void TFrmPrincipal::Ouvrir(const QString& chemin) {
+  FBitmapCharge = false;
+  FChemin = chemin;
+  FBitmap->ChargerFichier(FChemin.toStdString());
+  FBitmapCharge = FBitmap->FCharge;
+  Repeindre();
+  if (FBitmapCharge) {
+    FZone->update();
+    setWindowTitle(FChemin);
+  } else {
+    setWindowTitle(QStringLiteral("Bitmap"));
+  }
+}
+
+void TFrmPrincipal::SauvegarderClick() {
+  if (!BitmapCharge()) return;
+  if (!FChemin.isEmpty()) FBitmap->SauvegarderFichier(FChemin.toStdString());
+}
+
+void TFrmPrincipal::SauvegardersousClick() {
+  if (!BitmapCharge()) return;
+  const QString nom = Dialogues()->SauvegarderBitmap();
+  if (nom.isEmpty()) return;
+  FBitmap->SauvegarderFichier(nom.toStdString());
+  FChemin = nom;
+}
+
+void TFrmPrincipal::QuitterClick() { close(); }
+
+void TFrmPrincipal::ProprietesClick() {
+  if (!BitmapCharge()) return;
+  FrmInfo->lbChemin->setText(QStringLiteral("Chemin  : ") + FChemin);
+  FrmInfo->lbLargeur->setText(QStringLiteral("Largeur : %1 px").arg(FBitmap->FLargeur));
+  FrmInfo->lbHauteur->setText(QStringLiteral("Hauteur : %1 px").arg(FBitmap->FHauteur));
+  FrmInfo->lbNbBpp->setText(QStringLiteral("Bits par Pixels : %1 Bits").arg(FBitmap->FNbBpp));
+  if (FBitmap->FNbBpp > 8)
+    FrmInfo->LbColorPal->setText(QStringLiteral("Nombre de couleur dans la palette :Aucune palette"));
+  else
+    FrmInfo->LbColorPal->setText(
+        QStringLiteral("Nombre de couleur dans la palette : %1 Couleurs ").arg(FBitmap->FNbCouleurs));
+  FrmInfo->lbImageDim->setText(QStringLiteral("Dimension de l'image en octets   :") +
+                               FormaterTaille(FBitmap->FTailleImage));
+  FrmInfo->lbDimPal->setText(QStringLiteral("Dimension de la palette en octets :") +
+                             FormaterTaille(4 * FBitmap->FNbCouleurs));
+  FrmInfo->exec();
+}
+
+void TFrmPrincipal::HorizontalClick() {
+  if (!BitmapCharge()) return;
+  FBitmap->RenverserHorizontal();
+  Repeindre();
+}
+
+void TFrmPrincipal::VerticalClick() {
+  if (!BitmapCharge()) return;
+  FBitmap->RenverserVertical();
+  Repeindre();
+}
+
+void TFrmPrincipal::NegatifClick() {
+  if (!BitmapCharge()) return;
+  FBitmap->Inverser();
+  Repeindre();
+}
+
+void TFrmPrincipal::N24bitsparPixel1Click() {
+  if (!BitmapCharge()) return;
+  FBitmap->ConvertirEn24Bits();
+  Repeindre();
+}
+
+void TFrmPrincipal::N32bitsparPixel1Click() {
+  if (!BitmapCharge()) return;
+  FBitmap->ConvertirEn32Bits(255);
+  Repeindre();
+}
+
+void TFrmPrincipal::AfficherlapaletteClick() {
+  if (!BitmapCharge()) return;
+  if (FBitmap->FNbBpp > 8) {
+    MessageBox("Ce bitmap ne possède pas de palette.", "Erreur !");
+    return;
+  }
+  FrmPalette->exec();
+}
+
+void TFrmPrincipal::ChargerClick() {
+  if (!BitmapCharge()) return;
+  if (FBitmap->FNbBpp > 8) {
+    MessageBox("Ce bitmap ne peut reçevoir de palette.", "Erreur !");
+    return;
+  }
+  const QString nom = Dialogues()->OuvrirPalette();
+  if (nom.isEmpty()) return;
+  FBitmap->ChargerPalette(nom.toStdString());
+  Repeindre();
+}
+
+void TFrmPrincipal::EnregistrerClick() {
+  if (!BitmapCharge()) return;
+  if (FBitmap->FNbBpp > 8) {
+    MessageBox("Ce bitmap ne possède pas de palette.", "Erreur !");
+    return;
+  }
+  const QString nom = Dialogues()->SauvegarderPalette();
+  if (nom.isEmpty()) return;
+  FBitmap->EnregistrerPalette(nom.toStdString());
+  Repeindre();
+}
+
+void TFrmPrincipal::AjusterRVBClick() {
+  if (!BitmapCharge()) return;
+  if (FrmAjuste->exec() == QDialog::Accepted)
+    FBitmap->AjusterCanaux(int8_t(std::clamp(FrmAjuste->FCumulRouge, -100, 100)),
+                           int8_t(std::clamp(FrmAjuste->FCumulVert, -100, 100)),
+                           int8_t(std::clamp(FrmAjuste->FCumulBleu, -100, 100)));
+  Repeindre();
+}
+
+void TFrmPrincipal::GriserClick() {
+  if (!BitmapCharge()) return;
+  if (FrmGriser->exec() == QDialog::Accepted)
+    FBitmap->ConvertirEnGris(uint8_t(std::min(FrmGriser->FCumulIntensite, 100u)));
+  Repeindre();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The main window: owns the engine object, draws the image stretched over its
+// client area and carries the menu of every command.
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QMenu;
+class TFichierBitmap;
+
+class TFrmPrincipal : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TFrmPrincipal(QWidget* parent = nullptr);
+  ~TFrmPrincipal() override;
+
+  // The engine object, reached by the other windows; null until the first
+  // activation, then the same object for the rest of the run.
+  TFichierBitmap* FBitmap = nullptr;
+
+  // A byte count with its unit: "n Octets", or a number text in Ko or Mo.
+  static QString FormaterTaille(int32_t taille);
+
+  // Opens a file exactly as "&Ouvrir" does once its dialog has answered.
+  void Ouvrir(const QString& chemin);
+
+  void FormActivate();
+  void FormClose();
+  void FormPaint(QWidget* zone);
+  void FormResize();
+
+ public slots:
+  void OuvrirClick();
+  void SauvegarderClick();
+  void SauvegardersousClick();
+  void QuitterClick();
+  void ProprietesClick();
+  void HorizontalClick();
+  void VerticalClick();
+  void AfficherlapaletteClick();
+  void ChargerClick();
+  void EnregistrerClick();
+  void AjusterRVBClick();
+  void GriserClick();
+  void NegatifClick();
+  void N24bitsparPixel1Click();
+  void N32bitsparPixel1Click();
+
+ protected:
+  bool event(QEvent* evenement) override;
+  void closeEvent(QCloseEvent* evenement) override;
+
+ private:
+  // The loaded-image guard: false, after its message, when nothing is loaded.
+  bool BitmapCharge();
+  // Paints the client area before returning.
+  void Repeindre();
+  QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
+  QAction* Item(QMenu* menu, const QString& texte, const char* nom, void (TFrmPrincipal::*handler)());
+  void Separateur(QMenu* menu, const char* nom);
+
+  QWidget* FZone;
+  bool FBitmapCharge = false;
+  QString FChemin;
+};
