@@ -1,1 +1,74 @@
+// Drawing: the image stretched over a rectangle, and the colour table as a grid of swatches.
+#include <algorithm>
+#include <climits>
+
 #include "engine/FichierBitmap.h"
+#include "platform/Gdi.h"
+#include "platform/MessageBox.h"
+
+namespace {
+// Caption of the drawing messages that do not use TITRE_KROVA.
+constexpr const char* TITRE_DESSIN = "Krova";
+constexpr int32_t COLONNES = 16;
+
+// Cells far below the area may lie beyond the coordinate range; they are clipped all the same.
+int Coordonnee(int64_t valeur) { return int(std::clamp<int64_t>(valeur, INT_MIN, INT_MAX)); }
+}  // namespace
+
+bool TFichierBitmap::Afficher(HDC dc, int32_t largeur, int32_t hauteur) {
+  if (!ContientImage()) return false;
+  if (GetObjectType(dc) == 0) {
+    MessageBox("Mauvais contexte graphique en paramètre.", TITRE_KROVA, IconeMessage::Erreur);
+    return false;
+  }
+  const int32_t largeurImage = FEnteteInfo.biWidth;
+  const int32_t hauteurImage = FEnteteInfo.biHeight;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, largeurImage, hauteurImage);
+  if (bitmap == nullptr) {
+    MessageBox("Erreur à la création du Bitmap.", TITRE_KROVA, IconeMessage::Erreur);
+    return false;
+  }
+  HDC memoire = CreateCompatibleDC(dc);
+  if (memoire == nullptr) {
+    MessageBox("Erreur à la création du contexte graphique temporaire.", TITRE_DESSIN, IconeMessage::Erreur);
+    DeleteObject(bitmap);
+    return false;
+  }
+  bool dessine = false;
+  if (SetDIBits(memoire, bitmap, 0, UINT(hauteurImage), FPixels, FInfo, DIB_RGB_COLORS) <= 0) {
+    MessageBox("Erreur à l'affichage du Bitmap.", TITRE_DESSIN, IconeMessage::Erreur);
+  } else {
+    // The context's own bitmap is not needed again: deleting the context frees it.
+    SelectObject(memoire, bitmap);
+    dessine = StretchBlt(dc, 0, 0, largeur, hauteur, memoire, 0, 0, largeurImage, hauteurImage, SRCCOPY) != 0;
+  }
+  // The context first, so that it no longer holds the bitmap when the bitmap is deleted.
+  DeleteDC(memoire);
+  DeleteObject(bitmap);
+  return dessine;
+}
+
+bool TFichierBitmap::AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur) {
+  if (!ContientImage()) return false;
+  if (GetObjectType(dc) == 0) {
+    MessageBox("Mauvais contexte graphique en paramètre.", TITRE_DESSIN, IconeMessage::Erreur);
+    return false;
+  }
+  if (FEnteteInfo.biBitCount > 8) {
+    MessageBox("Ce bitmap ne possède pas de palette.", TITRE_DESSIN, IconeMessage::Erreur);
+    return false;
+  }
+  const int64_t largeurCase = largeur / COLONNES;
+  const int64_t hauteurCase = hauteur / COLONNES;
+  for (int32_t i = 0; i < FNbCouleurs; ++i) {
+    const int64_t colonne = i % COLONNES, rangee = i / COLONNES;
+    const RGBQUAD& entree = FPalette[i];
+    HBRUSH pinceau = CreateSolidBrush(RGB(entree.rgbRed, entree.rgbGreen, entree.rgbBlue));
+    HGDIOBJ precedent = SelectObject(dc, pinceau);
+    RoundRect(dc, Coordonnee(colonne * largeurCase), Coordonnee(rangee * hauteurCase),
+              Coordonnee((colonne + 1) * largeurCase), Coordonnee((rangee + 1) * hauteurCase), 5, 5);
+    SelectObject(dc, precedent);
+    DeleteObject(pinceau);
+  }
+  return true;
+}

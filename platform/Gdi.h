@@ -3,6 +3,31 @@
 // engine's drawing relies on. Handles are looked up in a table of live
 // objects: a handle that is not a live object of the right kind makes a call
 // fail with its failure value (0 or null), never a crash.
+//
+// Where it differs from the Windows interface it imitates:
+// - Every bitmap is 32-bit RGB, whatever context it is made for (no
+//   monochrome bitmap from a fresh memory context).
+// - Each memory context is made with a 1 x 1 black bitmap of its own selected,
+//   and every context with a white brush (a stock object shared by all memory
+//   contexts; over a painter, the painter's own brush). These are freed with
+//   the context and are not counted by NombreObjetsGdi(); DeleteObject refuses
+//   a context's own bitmap, and accepts the stock brush without deleting it.
+// - An object selected into a context cannot be deleted (DeleteObject gives 0).
+// - SetDIBits over a whole bitmap of the DIB's size takes the colour table or
+//   masks at once but keeps only the address of the rows, which are read when
+//   the bitmap is drawn from or read: the rows must stay alive and unchanged
+//   until the bitmap is drawn into, deleted or given other rows.
+// - The header must be 40 bytes; the colours follow it. Depths 1, 4, 8 (table),
+//   16 and 32 (BI_RGB or BI_BITFIELDS) and 24 (BI_RGB) are converted; a
+//   negative height is read as top-down rows. A DIB of another size than the
+//   bitmap is placed with its top-left pixel at the bitmap's top-left pixel.
+// - StretchBlt copies from a memory context only, SRCCOPY only, nearest pixel
+//   (the centre of each destination pixel picks its source pixel); the source
+//   rectangle must lie within the source bitmap; negative extents fail, an
+//   empty destination succeeds with nothing drawn.
+// - Over a painter, RoundRect outlines 1 pixel wide in the colour of the
+//   painter's pen (no outline for Qt::NoPen) and fills with the colour of the
+//   selected brush (none for the painter's own brush when it is Qt::NoBrush).
 #include <cstdint>
 
 #include "platform/BitmapTypes.h"
@@ -56,4 +81,12 @@ BOOL RoundRect(HDC dc, int gauche, int haut, int droite, int bas, int largeurEll
 COLORREF GetPixel(HDC dc, int x, int y);
 
 // Live objects of the layer: what the process's graphics-object count is elsewhere.
+// Counts the contexts, bitmaps and brushes made and not yet released.
 int NombreObjetsGdi();
+
+// Fault injection for tests: while set, the call fails with a null handle.
+struct PannesGdi {
+  bool contexteMemoire = false;  // CreateCompatibleDC
+  bool bitmap = false;           // CreateCompatibleBitmap
+};
+PannesGdi& PannesGraphiques();

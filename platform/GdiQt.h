@@ -19,6 +19,11 @@ class ContexteQt {
   HDC FHandle;
 };
 
+// The layer's side of ContexteQt: a context drawing through the painter, live
+// until closed (the painter must outlive it).
+HDC OuvrirContexteQt(QPainter& peintre);
+void FermerContexteQt(HDC dc);
+
 // A copy of the bitmap selected into a memory context (a null image when the
 // handle is no memory context with a bitmap).
 QImage ImageDuContexte(HDC dc);
