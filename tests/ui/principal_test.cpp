@@ -1,0 +1,660 @@
+// The main window, its commands, the properties and palette windows and the
+// default error report, driven offscreen with scripted file dialogs.
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "engine/FichierBitmap.h"
+#include "support/Enregistreur.h"
+#include "support/FabriqueBmp.h"
+#include "ui/Application.h"
+#include "ui/DialoguesFichiers.h"
+#include "ui/Fenetres.h"
+#include "ui/FrmAjuste.h"
+#include "ui/FrmGriser.h"
+#include "ui/FrmInfo.h"
+#include "ui/FrmPalette.h"
+#include "ui/FrmPrincipal.h"
+
+Q_DECLARE_METATYPE(DescriptionBmp)
+
+namespace {
+// Answers the file dialogs in turn (empty: cancelled) and notes which were asked.
+class DialoguesScriptes : public DialoguesFichiers {
+ public:
+  std::deque<QString> reponses;
+  QStringList demandes;
+
+  QString OuvrirBitmap() override { return Repondre("OuvrirBitmap"); }
+  QString OuvrirPalette() override { return Repondre("OuvrirPalette"); }
+  QString SauvegarderBitmap() override { return Repondre("SauvegarderBitmap"); }
+  QString SauvegarderPalette() override { return Repondre("SauvegarderPalette"); }
+
+ private:
+  QString Repondre(const char* dialogue) {
+    demandes << QLatin1String(dialogue);
+    if (reponses.empty()) return {};
+    QString reponse = reponses.front();
+    reponses.pop_front();
+    return reponse;
+  }
+};
+
+// Counts the paint events a widget receives.
+class CompteurPeintures : public QObject {
+ public:
+  explicit CompteurPeintures(QWidget* cible) { cible->installEventFilter(this); }
+  int nombre = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* evenement) override {
+    if (evenement->type() == QEvent::Paint) ++nombre;
+    return false;
+  }
+};
+
+QString EcrireBmp(const DescriptionBmp& description, const QString& nom = QStringLiteral("image.bmp")) {
+  const std::string chemin = DossierTemporaire() + "/" + nom.toStdString();
+  EcrireFichier(chemin, FabriquerBmp(description));
+  return QString::fromStdString(chemin);
+}
+
+// 2 x 2 pixels, top row red, white; bottom row blue, green.
+DescriptionBmp Image24() {
+  DescriptionBmp d;
+  d.largeur = 2;
+  d.hauteur = 2;
+  d.nbBpp = 24;
+  d.lignes = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}};
+  return d;
+}
+
+// 2 x 2 pixels indexing a table of n entries: indexes 0, 1 on the top row and
+// 2, 3 (modulo n) on the bottom row.
+DescriptionBmp ImagePalette(uint16_t nbBpp, std::vector<RGBQUAD> palette) {
+  DescriptionBmp d;
+  d.largeur = 2;
+  d.hauteur = 2;
+  d.nbBpp = nbBpp;
+  const int n = int(palette.size());
+  const uint8_t haut[2] = {0, uint8_t(1 % n)}, bas[2] = {uint8_t(2 % n), uint8_t(3 % n)};
+  auto ligne = [nbBpp](const uint8_t* index) -> std::vector<uint8_t> {
+    switch (nbBpp) {
+      case 1: return {uint8_t(index[0] << 7 | index[1] << 6)};
+      case 4: return {uint8_t(index[0] << 4 | index[1])};
+      default: return {index[0], index[1]};
+    }
+  };
+  d.lignes = {ligne(bas), ligne(haut)};
+  if (n < 1 << nbBpp) d.clrUsed = uint32_t(n);
+  d.palette = std::move(palette);
+  return d;
+}
+
+std::vector<RGBQUAD> Couleurs4() {
+  return {{0, 0, 255, 0}, {255, 255, 255, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}};
+}
+
+DescriptionBmp ImageSansPalette(uint16_t nbBpp) {
+  DescriptionBmp d;
+  d.largeur = 2;
+  d.hauteur = 2;
+  d.nbBpp = nbBpp;
+  if (nbBpp == 16) {
+    d.compression = BI_BITFIELDS;
+    d.masques = {0xF800, 0x07E0, 0x001F};
+  }
+  return d;
+}
+
+const QColor ROUGE(255, 0, 0), VERT(0, 255, 0), BLEU(0, 0, 255), BLANC(255, 255, 255),
+    NOIR(0, 0, 0), CYAN(0, 255, 255), JAUNE(255, 255, 0), MAGENTA(255, 0, 255), ARGENT(192, 192, 192);
+
+QStringList Noms(std::initializer_list<QColor> couleurs) {
+  QStringList noms;
+  for (const QColor& c : couleurs) noms << c.name();
+  return noms;
+}
+
+// The colour of each quadrant of a grabbed 2 x 2 image: top left, top right,
+// bottom left, bottom right.
+QStringList Quadrants(const QImage& image) {
+  const int l = image.width(), h = image.height();
+  return Noms({image.pixelColor(l / 4, h / 4), image.pixelColor(3 * l / 4, h / 4),
+               image.pixelColor(l / 4, 3 * h / 4), image.pixelColor(3 * l / 4, 3 * h / 4)});
+}
+
+// Runs `action` once the next modal window is up, then closes it.
+void PendantLeDialogue(QDialog* dialogue, std::function<void()> action,
+                       int resultat = QDialog::Rejected) {
+  QTimer::singleShot(0, dialogue, [dialogue, action, resultat] {
+    if (action) action();
+    dialogue->done(resultat);
+  });
+}
+}  // namespace
+
+class TestPrincipal : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<EnregistreurMessages> FMessages;
+  DialoguesScriptes FDialogues;
+
+  QWidget* Zone() const { return FrmPrincipal->centralWidget(); }
+  QImage Ecran() const { return Zone()->grab().toImage(); }
+  void Declencher(const char* item) {
+    QAction* action = FrmPrincipal->findChild<QAction*>(QLatin1String(item));
+    QVERIFY2(action, item);
+    action->trigger();
+  }
+  void Ouvrir(const QString& chemin) {
+    FDialogues.reponses.push_back(chemin);
+    Declencher("Ouvrir");
+  }
+  QStringList Textes() const {
+    QStringList textes;
+    for (const Message& m : FMessages->messages)
+      textes << QString::fromStdString(m.titre + " | " + m.texte);
+    return textes;
+  }
+
+ private slots:
+  void init() {
+    FMessages = std::make_unique<EnregistreurMessages>();
+    FDialogues = {};
+    InstallerDialogues(&FDialogues);
+    CreerFenetres();
+    FrmPrincipal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FrmPrincipal));
+  }
+
+  void cleanup() {
+    DetruireFenetres();
+    InstallerDialogues(nullptr);
+    FMessages.reset();
+  }
+
+  void demarrage() {
+    QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Fichiers Bitmap "));
+    QVERIFY(FrmPrincipal->FBitmap != nullptr);
+    QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+    // Created in order, all but the main window hidden.
+    QVERIFY(FrmPalette && FrmInfo && FrmAjuste && FrmGriser);
+    for (QWidget* w : std::initializer_list<QWidget*>{FrmPalette, FrmInfo, FrmAjuste, FrmGriser})
+      QVERIFY(!w->isVisible());
+    QCOMPARE(FrmPalette->windowTitle(), QStringLiteral("Palette"));
+    QCOMPARE(FrmPalette->size(), QSize(256, 256));
+    QCOMPARE(FrmInfo->windowTitle(), QStringLiteral("Informations"));
+  }
+
+  void menu() {
+    // Each menu: its items in order, as "name=text"; separators as "name=-".
+    const std::vector<std::pair<const char*, QStringList>> attendu = {
+        {"MainMenu", {"Fichier=&Fichier", "Options=&Image", "Couleurs1=&Couleurs"}},
+        {"Fichier",
+         {"Ouvrir=&Ouvrir", "N3=-", "Sauvegarder=&Sauvegarder",
+          "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
+          "Quitter=&Quitter"}},
+        {"Options", {"Renverser1=&Renverser"}},
+        {"Renverser1", {"Horizontal=&Horizontal", "Vertical=&Vertical"}},
+        {"Couleurs1", {"Palette=&Palette", "Traitements=&Traitements", "Conversion1=&Conversion"}},
+        {"Palette",
+         {"Afficherlapalette=&Afficher la palette", "Charger=&Charger...",
+          "Enregistrer=&Enregistrer..."}},
+        {"Traitements", {"AjusterRVB=&Ajuster RVB...", "Griser=&Griser...", "Negatif=&Négatif"}},
+        {"Conversion1", {"N24bitsparPixel1=&24 bits par Pixel", "N32bitsparPixel1=&32 bits par Pixel"}},
+    };
+    for (const auto& [nom, items] : attendu) {
+      QWidget* menu = nom == QLatin1String("MainMenu")
+                          ? static_cast<QWidget*>(FrmPrincipal->menuBar())
+                          : FrmPrincipal->findChild<QMenu*>(QLatin1String(nom));
+      QVERIFY2(menu, nom);
+      QStringList vus;
+      for (QAction* a : menu->actions()) {
+        vus << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QVERIFY(a->shortcut().isEmpty());
+        QVERIFY(a->isEnabled());
+      }
+      QCOMPARE(vus, items);
+    }
+  }
+
+  void garde_data() {
+    QTest::addColumn<QString>("item");
+    for (const char* item : {"Sauvegarder", "Sauvegardersous", "Proprietes", "Horizontal", "Vertical",
+                             "Afficherlapalette", "Charger", "Enregistrer", "AjusterRVB", "Griser",
+                             "Negatif", "N24bitsparPixel1", "N32bitsparPixel1"})
+      QTest::newRow(item) << QString::fromLatin1(item);
+  }
+
+  // Before any image, and after a failed open that followed a good one.
+  void garde() {
+    QFETCH(QString, item);
+    for (bool apresEchec : {false, true}) {
+      if (apresEchec) {
+        Ouvrir(EcrireBmp(Image24()));
+        DescriptionBmp mauvais = Image24();
+        mauvais.bfType = 0x4141;
+        Ouvrir(EcrireBmp(mauvais));
+        FMessages->messages.clear();
+      }
+      FDialogues.demandes.clear();
+      const QString titre = FrmPrincipal->windowTitle();
+      Declencher(item.toLatin1().constData());
+      QCOMPARE(FMessages->messages.size(), size_t(1));
+      const Message& m = FMessages->messages[0];
+      QCOMPARE(m.texte, std::string("Aucun Bitmap chargé !"));
+      QCOMPARE(m.titre, std::string("Erreur"));
+      QVERIFY(m.icone == IconeMessage::Erreur && m.boutons == BoutonsMessage::Ok);
+      QVERIFY(FDialogues.demandes.isEmpty());
+      QCOMPARE(FrmPrincipal->windowTitle(), titre);
+      for (QWidget* w : std::initializer_list<QWidget*>{FrmPalette, FrmInfo, FrmAjuste, FrmGriser})
+        QVERIFY(!w->isVisible());
+      FMessages->messages.clear();
+    }
+  }
+
+  void ouverture() {
+    TFichierBitmap* moteur = FrmPrincipal->FBitmap;
+    const QString chemin = EcrireBmp(Image24());
+    Ouvrir(chemin);
+    QVERIFY(FMessages->messages.empty());
+    QCOMPARE(FrmPrincipal->windowTitle(), chemin);
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+
+    // Cancelling changes nothing.
+    Declencher("Ouvrir");
+    QCOMPARE(FDialogues.demandes.size(), 2);
+    QCOMPARE(FrmPrincipal->windowTitle(), chemin);
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+
+    // A rejected file: the engine's message, caption "Bitmap", nothing drawn.
+    DescriptionBmp texte = Image24();
+    texte.bfType = 0x6F42;
+    Ouvrir(EcrireBmp(texte, QStringLiteral("texte.bmp")));
+    QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | Mauvais format de bitmap.")});
+    QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Bitmap"));
+    QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+
+    // The engine object is never replaced, whatever activates the window.
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(FrmPrincipal, &activation);
+    QCOMPARE(FrmPrincipal->FBitmap, moteur);
+  }
+
+  // A file cut short inside its pixel rows: the I/O error leaves the handler
+  // and reaches the default report; the program goes on.
+  void erreurEntreeSortie() {
+    const QString bon = EcrireBmp(Image24());
+    Ouvrir(bon);
+    DescriptionBmp coupe = Image24();
+    coupe.tronquerA = 60;
+    const QString chemin = EcrireBmp(coupe, QStringLiteral("coupe.bmp"));
+    FDialogues.reponses.push_back(chemin);
+    QMetaObject::invokeMethod(FrmPrincipal->findChild<QAction*>(QStringLiteral("Ouvrir")), "trigger",
+                              Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    QCOMPARE(FMessages->messages.size(), size_t(1));
+    const Message& m = FMessages->messages[0];
+    QCOMPARE(m.texte, std::string("Erreur d'entrée-sortie 100 : lecture au-delà de la fin du fichier"));
+    QCOMPARE(m.titre, std::string("KRova"));
+    QVERIFY(m.icone == IconeMessage::Erreur);
+    // What the handler did before the failure stays done: image gone, caption kept.
+    QCOMPARE(FrmPrincipal->windowTitle(), bon);
+    FMessages->messages.clear();
+    Declencher("Proprietes");
+    QCOMPARE(Textes(), QStringList{QStringLiteral("Erreur | Aucun Bitmap chargé !")});
+    // Still running: a good file opens.
+    Ouvrir(bon);
+    QCOMPARE(FrmPrincipal->windowTitle(), bon);
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+  }
+
+  void sauvegarde() {
+    const QString chemin = EcrireBmp(Image24());
+    const QString autre = EcrireBmp(Image24(), QStringLiteral("autre.bmp"));
+    Ouvrir(chemin);
+    Declencher("Negatif");
+    Declencher("Sauvegarder");
+    const std::vector<uint8_t> negatif = LireFichier(chemin.toStdString());
+    QVERIFY(negatif != FabriquerBmp(Image24()));
+
+    // Cancelled: nothing written.
+    Declencher("Sauvegardersous");
+    QCOMPARE(LireFichier(autre.toStdString()), FabriquerBmp(Image24()));
+
+    FDialogues.reponses.push_back(autre);
+    Declencher("Sauvegardersous");
+    QCOMPARE(LireFichier(autre.toStdString()), negatif);
+    // From now on "Sauvegarder" writes to the new path; the caption stays.
+    Declencher("Negatif");
+    Declencher("Sauvegarder");
+    QCOMPARE(LireFichier(autre.toStdString()), FabriquerBmp(Image24()));
+    QCOMPARE(LireFichier(chemin.toStdString()), negatif);
+    QCOMPARE(FrmPrincipal->windowTitle(), chemin);
+    PendantLeDialogue(FrmInfo, nullptr);
+    Declencher("Proprietes");
+    QCOMPARE(FrmInfo->lbChemin->text(), QStringLiteral("Chemin  : ") + autre);
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  void commandes_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("apres");
+    QTest::newRow("Horizontal") << "Horizontal" << Noms({BLANC, ROUGE, VERT, BLEU});
+    QTest::newRow("Vertical") << "Vertical" << Noms({BLEU, VERT, ROUGE, BLANC});
+    QTest::newRow("Negatif") << "Negatif" << Noms({CYAN, NOIR, JAUNE, MAGENTA});
+    // Already 24 bits: the image stays, the window repaints all the same.
+    QTest::newRow("24 bits") << "N24bitsparPixel1" << Noms({ROUGE, BLANC, BLEU, VERT});
+    QTest::newRow("32 bits") << "N32bitsparPixel1" << Noms({ROUGE, BLANC, BLEU, VERT});
+  }
+
+  // Each command repaints before it returns, showing the changed image.
+  void commandes() {
+    QFETCH(QString, item);
+    QFETCH(QStringList, apres);
+    Ouvrir(EcrireBmp(Image24()));
+    CompteurPeintures peintures(Zone());
+    Declencher(item.toLatin1().constData());
+    QVERIFY(peintures.nombre >= 1);
+    QCOMPARE(Quadrants(Ecran()), apres);
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  void conversionsSurPalette() {
+    Ouvrir(EcrireBmp(ImagePalette(8, Couleurs4())));
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+    Declencher("N32bitsparPixel1");
+    QCOMPARE(FrmPrincipal->FBitmap->FNbBpp, uint8_t(32));
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+    for (int ligne = 0; ligne < 2; ++ligne)
+      for (int x = 0; x < 2; ++x) QCOMPARE(Ligne(*FrmPrincipal->FBitmap, ligne)[4 * x + 3], uint8_t(255));
+    // Deeper than 8 bits now: the palette commands refuse.
+    Declencher("Enregistrer");
+    QCOMPARE(Textes(), QStringList{QStringLiteral("Erreur ! | Ce bitmap ne possède pas de palette.")});
+  }
+
+  void refusPalette_data() {
+    QTest::addColumn<int>("nbBpp");
+    for (int n : {16, 24, 32}) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+
+  void refusPalette() {
+    QFETCH(int, nbBpp);
+    Ouvrir(EcrireBmp(ImageSansPalette(uint16_t(nbBpp))));
+    FDialogues.demandes.clear();
+    Declencher("Charger");
+    Declencher("Enregistrer");
+    Declencher("Afficherlapalette");
+    QCOMPARE(Textes(), (QStringList{QStringLiteral("Erreur ! | Ce bitmap ne peut reçevoir de palette."),
+                                    QStringLiteral("Erreur ! | Ce bitmap ne possède pas de palette."),
+                                    QStringLiteral("Erreur ! | Ce bitmap ne possède pas de palette.")}));
+    for (const Message& m : FMessages->messages)
+      QVERIFY(m.icone == IconeMessage::Erreur && m.boutons == BoutonsMessage::Ok);
+    QVERIFY(FDialogues.demandes.isEmpty());
+    QVERIFY(!FrmPalette->isVisible());
+  }
+
+  void dialoguesPalette_data() {
+    QTest::addColumn<int>("nbBpp");
+    for (int n : {1, 4, 8}) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+
+  // Cancelled palette dialogs change nothing and do not repaint; a palette
+  // saved from one image and loaded into another recolours it at once.
+  void dialoguesPalette() {
+    QFETCH(int, nbBpp);
+    const int n = 1 << nbBpp;
+    std::vector<RGBQUAD> palette(size_t(n), RGBQUAD{0, 0, 0, 0}), autre(size_t(n), RGBQUAD{0, 0, 0, 0});
+    palette[0] = {0, 0, 255, 0};  // red
+    palette[1] = {255, 0, 0, 0};  // blue
+    autre[0] = {0, 255, 0, 0};    // green
+    autre[1] = {255, 255, 255, 0};
+    const QString krv = QString::fromStdString(DossierTemporaire()) + QStringLiteral("/couleurs.krv");
+    Ouvrir(EcrireBmp(ImagePalette(uint16_t(nbBpp), palette)));
+    FDialogues.reponses.push_back(krv);
+    Declencher("Enregistrer");
+
+    Ouvrir(EcrireBmp(ImagePalette(uint16_t(nbBpp), autre), QStringLiteral("autre.bmp")));
+    QCOMPARE(Quadrants(Ecran())[0], VERT.name());
+    FDialogues.demandes.clear();
+    {
+      CompteurPeintures peintures(Zone());
+      Declencher("Charger");
+      Declencher("Enregistrer");
+      QCOMPARE(peintures.nombre, 0);
+    }
+    QCOMPARE(FDialogues.demandes, (QStringList{QStringLiteral("OuvrirPalette"), QStringLiteral("SauvegarderPalette")}));
+    CompteurPeintures peintures(Zone());
+    FDialogues.reponses.push_back(krv);
+    Declencher("Charger");
+    QVERIFY(peintures.nombre >= 1);
+    QCOMPARE(Quadrants(Ecran())[0], ROUGE.name());
+    QCOMPARE(Quadrants(Ecran())[1], BLEU.name());
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  // The dialogs' totals reach the engine limited to what it accepts, in one
+  // call; the window repaints whatever the dialog's result.
+  void traitements() {
+    DescriptionBmp d;
+    d.largeur = 1;
+    d.hauteur = 1;
+    d.nbBpp = 24;
+    d.lignes = {{100, 100, 100}};
+    const QString chemin = EcrireBmp(d);
+    TFichierBitmap temoin;
+    temoin.ChargerFichier(chemin.toStdString());
+    temoin.AjusterCanaux(100, 30, -100);
+    Ouvrir(chemin);
+
+    CompteurPeintures peintures(Zone());
+    int avant = peintures.nombre;
+    PendantLeDialogue(FrmAjuste, [] { FrmAjuste->FCumulRouge = 150; }, QDialog::Rejected);
+    Declencher("AjusterRVB");
+    QVERIFY(peintures.nombre > std::exchange(avant, peintures.nombre));
+    QCOMPARE(Ligne(*FrmPrincipal->FBitmap, 0)[0], uint8_t(100));
+
+    PendantLeDialogue(FrmAjuste, [] {
+      FrmAjuste->FCumulRouge = 250;
+      FrmAjuste->FCumulVert = 30;
+      FrmAjuste->FCumulBleu = -120;
+    }, QDialog::Accepted);
+    Declencher("AjusterRVB");
+    QVERIFY(peintures.nombre > std::exchange(avant, peintures.nombre));
+    QCOMPARE(Ligne(*FrmPrincipal->FBitmap, 0), Ligne(temoin, 0));
+
+    temoin.ConvertirEnGris(100);
+    PendantLeDialogue(FrmGriser, [] { FrmGriser->FCumulIntensite = 256; }, QDialog::Accepted);
+    Declencher("Griser");
+    QVERIFY(peintures.nombre > std::exchange(avant, peintures.nombre));
+    QCOMPARE(Ligne(*FrmPrincipal->FBitmap, 0), Ligne(temoin, 0));
+    PendantLeDialogue(FrmGriser, [] { FrmGriser->FCumulIntensite = 0; }, QDialog::Rejected);
+    Declencher("Griser");
+    QVERIFY(peintures.nombre > std::exchange(avant, peintures.nombre));
+    QCOMPARE(Ligne(*FrmPrincipal->FBitmap, 0), Ligne(temoin, 0));
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  void redimensionnement() {
+    Ouvrir(EcrireBmp(Image24()));
+    CompteurPeintures peintures(Zone());
+    FrmPrincipal->resize(FrmPrincipal->width() + 120, FrmPrincipal->height() + 80);
+    QVERIFY(peintures.nombre >= 1);
+    const QImage ecran = Ecran();
+    QCOMPARE(ecran.size(), Zone()->size());
+    QCOMPARE(ecran.pixelColor(ecran.width() - 1, ecran.height() - 1), VERT);
+    QCOMPARE(ecran.pixelColor(0, 0), ROUGE);
+  }
+
+  void proprietes_data() {
+    QTest::addColumn<DescriptionBmp>("image");
+    QTest::addColumn<QStringList>("lignes");
+    DescriptionBmp d256;
+    d256.largeur = 100;
+    d256.hauteur = 50;
+    d256.nbBpp = 8;
+    d256.palette = PaletteRampe(256);
+    QTest::newRow("256 couleurs")
+        << d256
+        << QStringList{"Largeur : 100 px", "Hauteur : 50 px", "Bits par Pixels : 8 Bits",
+                       "Nombre de couleur dans la palette : 256 Couleurs ",
+                       "Dimension de l'image en octets   :4,9 Ko",
+                       "Dimension de la palette en octets :1024 Octets"};
+    QTest::newRow("24 bits")
+        << ImageSansPalette(24)
+        << QStringList{"Largeur : 2 px", "Hauteur : 2 px", "Bits par Pixels : 24 Bits",
+                       "Nombre de couleur dans la palette :Aucune palette",
+                       "Dimension de l'image en octets   :16 Octets",
+                       "Dimension de la palette en octets :0 Octets"};
+    QTest::newRow("2 couleurs")
+        << ImagePalette(1, {{0, 0, 0, 0}, {255, 255, 255, 0}})
+        << QStringList{"Largeur : 2 px", "Hauteur : 2 px", "Bits par Pixels : 1 Bits",
+                       "Nombre de couleur dans la palette : 2 Couleurs ",
+                       "Dimension de l'image en octets   :8 Octets",
+                       "Dimension de la palette en octets :8 Octets"};
+    DescriptionBmp mega;
+    mega.largeur = 512;
+    mega.hauteur = 512;
+    mega.nbBpp = 32;
+    QTest::newRow("1 Mo")
+        << mega
+        << QStringList{"Largeur : 512 px", "Hauteur : 512 px", "Bits par Pixels : 32 Bits",
+                       "Nombre de couleur dans la palette :Aucune palette",
+                       "Dimension de l'image en octets   :1,02E3 Ko",
+                       "Dimension de la palette en octets :0 Octets"};
+  }
+
+  void proprietes() {
+    QFETCH(DescriptionBmp, image);
+    QFETCH(QStringList, lignes);
+    QLocale::setDefault(QLocale(QLocale::French));
+    const QString chemin = EcrireBmp(image);
+    Ouvrir(chemin);
+    bool visible = false;
+    PendantLeDialogue(FrmInfo, [&visible] { visible = FrmInfo->isVisible(); });
+    Declencher("Proprietes");
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(visible);
+    lignes.prepend(QStringLiteral("Chemin  : ") + chemin);
+    QCOMPARE((QStringList{FrmInfo->lbChemin->text(), FrmInfo->lbLargeur->text(),
+                          FrmInfo->lbHauteur->text(), FrmInfo->lbNbBpp->text(),
+                          FrmInfo->LbColorPal->text(), FrmInfo->lbImageDim->text(),
+                          FrmInfo->lbDimPal->text()}),
+             lignes);
+    QCOMPARE(FrmInfo->lbDimPal->parentWidget(), static_cast<QWidget*>(FrmInfo->GrBxInfos));
+    QCOMPARE(FrmInfo->GrBxInfos->title(), QStringLiteral("Infos"));
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  // A long path with blanks breaks into lines and the label grows downwards.
+  void cheminLong() {
+    const QString dossier = QString::fromStdString(DossierTemporaire()) +
+                            QStringLiteral("/un dossier au nom assez long pour tenir sur plusieurs lignes");
+    QVERIFY(QDir().mkpath(dossier));
+    const QString chemin = dossier + QStringLiteral("/une image dont le nom est long aussi.bmp");
+    EcrireFichier(chemin.toStdString(), FabriquerBmp(Image24()));
+    Ouvrir(chemin);
+    int hauteurChemin = 0, hauteurLargeur = 0, largeurChemin = 0;
+    PendantLeDialogue(FrmInfo, [&] {
+      hauteurChemin = FrmInfo->lbChemin->height();
+      largeurChemin = FrmInfo->lbChemin->width();
+      hauteurLargeur = FrmInfo->lbLargeur->height();
+    });
+    Declencher("Proprietes");
+    QVERIFY(hauteurChemin >= 2 * hauteurLargeur);
+    QVERIFY(largeurChemin <= 273);
+  }
+
+  void formaterTaille_data() {
+    QTest::addColumn<int>("taille");
+    QTest::addColumn<QString>("texte");
+    const std::pair<int, const char*> cas[] = {
+        {0, "0 Octets"},          {1024, "1024 Octets"},        {1025, "1,0 Ko"},
+        {1126, "1,1 Ko"},         {1280, "1,3 Ko"},             {1536, "1,5 Ko"},
+        {5000, "4,9 Ko"},         {102348, "99,9 Ko"},          {102349, "100,0 Ko"},
+        {150016, "147,0 Ko"},     {1022976, "999,0 Ko"},        {1023487, "999,0 Ko"},
+        {1023488, "1E3 Ko"},      {1048576, "1,02E3 Ko"},       {1048577, "1,0 Mo"},
+        {3145728, "3,0 Mo"},      {1153433600, "1,1E3 Mo"},     {2147483647, "2,05E3 Mo"},
+    };
+    for (const auto& [taille, texte] : cas)
+      QTest::newRow(QByteArray::number(taille).constData()) << taille << QString::fromUtf8(texte);
+  }
+
+  void formaterTaille() {
+    QFETCH(int, taille);
+    QFETCH(QString, texte);
+    QLocale::setDefault(QLocale(QLocale::French));
+    const QString resultat = TFrmPrincipal::FormaterTaille(taille);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(resultat, texte);
+    // The separator follows the locale.
+    QCOMPARE(TFrmPrincipal::FormaterTaille(taille), QString(texte).replace(QLatin1Char(','), QLatin1Char('.')));
+  }
+
+  void fenetrePalette_data() {
+    QTest::addColumn<int>("nbCouleurs");
+    QTest::newRow("2") << 2;
+    QTest::newRow("256") << 256;
+  }
+
+  // Swatches of 16 x 16 pixels, 16 to a row, on white.
+  void fenetrePalette() {
+    QFETCH(int, nbCouleurs);
+    std::vector<RGBQUAD> palette = PaletteRampe(nbCouleurs);
+    Ouvrir(EcrireBmp(ImagePalette(nbCouleurs == 2 ? 1 : 8, palette)));
+    TFichierBitmap* moteur = FrmPrincipal->FBitmap;
+    QImage image;
+    PendantLeDialogue(FrmPalette, [&image] { image = FrmPalette->grab().toImage(); });
+    Declencher("Afficherlapalette");
+    QVERIFY(FMessages->messages.empty());
+    QCOMPARE(image.size(), QSize(256, 256));
+    for (int i = 0; i < 256; ++i) {
+      const QPoint centre(16 * (i % 16) + 8, 16 * (i / 16) + 8);
+      const QColor attendu = i < nbCouleurs ? QColor(palette[size_t(i)].rgbRed, palette[size_t(i)].rgbGreen,
+                                                     palette[size_t(i)].rgbBlue)
+                                            : BLANC;
+      QCOMPARE(image.pixelColor(centre), attendu);
+    }
+    // The outline is the default black pen.
+    QCOMPARE(image.pixelColor(8, 0), NOIR);
+    // Closing the modal window does not replace the engine object.
+    QCOMPARE(FrmPrincipal->FBitmap, moteur);
+  }
+
+  void quitter_data() {
+    QTest::addColumn<bool>("charge");
+    QTest::newRow("sans image") << false;
+    QTest::newRow("avec image") << true;
+  }
+
+  void quitter() {
+    QFETCH(bool, charge);
+    if (charge) Ouvrir(EcrireBmp(Image24()));
+    Declencher("Quitter");
+    // No window left visible: the event loop ends.
+    for (QWidget* fenetre : QApplication::topLevelWidgets()) QVERIFY(!fenetre->isVisible());
+    QCOMPARE(FrmPrincipal->FBitmap == nullptr, charge);
+  }
+};
+
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  TestPrincipal test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "principal_test.moc"
