@@ -35,18 +35,9 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
     }
   }
   const uint32_t offBits = d.offBits >= 0 ? uint32_t(d.offBits) : uint32_t(54 + couleurs.size() + d.ecart);
-  std::vector<uint8_t> pixels;
-  for (int64_t r = 0; r < hauteur; ++r) {
-    std::vector<uint8_t> ligne(size_t(stride), d.remplissage);
-    if (size_t(r) < d.lignes.size()) {
-      const auto& source = d.lignes[size_t(r)];
-      std::memcpy(ligne.data(), source.data(), std::min(source.size(), ligne.size()));
-    }
-    pixels.insert(pixels.end(), ligne.begin(), ligne.end());
-  }
-
   std::vector<uint8_t> o;
-  const uint32_t taille = uint32_t(54 + couleurs.size() + d.ecart + pixels.size() + d.apres.size());
+  const int64_t taillePixels = stride * hauteur;
+  const uint32_t taille = uint32_t(54 + couleurs.size() + d.ecart + taillePixels + d.apres.size());
   Ajouter16(o, d.bfType);
   Ajouter32(o, d.bfSize ? d.bfSize : taille);
   Ajouter16(o, 0);
@@ -58,7 +49,7 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
   Ajouter16(o, 1);
   Ajouter16(o, d.nbBpp);
   Ajouter32(o, d.compression);
-  Ajouter32(o, uint32_t(pixels.size()));
+  Ajouter32(o, uint32_t(taillePixels));
   Ajouter32(o, 2835);
   Ajouter32(o, 2835);
   Ajouter32(o, d.clrUsed);
@@ -66,9 +57,19 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
   o.insert(o.end(), couleurs.begin(), couleurs.end());
   o.insert(o.end(), d.ecart, 0xEE);
   if (offBits > o.size()) o.resize(offBits, 0xEE);
-  o.insert(o.end(), pixels.begin(), pixels.end());
+  // Rows are made only up to the cut, so a header may claim huge sizes.
+  const size_t limite = d.tronquerA >= 0 ? size_t(d.tronquerA) : SIZE_MAX;
+  for (int64_t r = 0; r < hauteur && o.size() < limite; ++r) {
+    const size_t debut = o.size();
+    const size_t longueur = std::min(size_t(stride), limite - debut);
+    o.resize(debut + longueur, d.remplissage);
+    if (size_t(r) < d.lignes.size()) {
+      const auto& source = d.lignes[size_t(r)];
+      std::memcpy(o.data() + debut, source.data(), std::min(source.size(), longueur));
+    }
+  }
   o.insert(o.end(), d.apres.begin(), d.apres.end());
-  if (d.tronquerA >= 0 && size_t(d.tronquerA) < o.size()) o.resize(size_t(d.tronquerA));
+  if (o.size() > limite) o.resize(limite);
   return o;
 }
 
