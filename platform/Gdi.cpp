@@ -59,6 +59,7 @@ struct Decodeur {
   FormatSource format = FormatSource::Rgb32;
   uint32_t couleurs[256]{};  // colour-table formats: by index, black beyond the table
   Canal rouge, vert, bleu;
+  std::vector<uint32_t> mots16;  // 16 bits: the colour of every pixel word
 };
 
 uint32_t Assembler(uint32_t r, uint32_t g, uint32_t b) { return NOIR | (r << 16) | (g << 8) | b; }
@@ -77,7 +78,7 @@ uint32_t Pixel4(const Decodeur& d, const uint8_t* l, int32_t x) {
   return d.couleurs[(x & 1) ? (l[x >> 1] & 0x0F) : (l[x >> 1] >> 4)];
 }
 uint32_t Pixel8(const Decodeur& d, const uint8_t* l, int32_t x) { return d.couleurs[l[x]]; }
-uint32_t Pixel16(const Decodeur& d, const uint8_t* l, int32_t x) { return Masquer(d, Mot16(l + 2 * int64_t(x))); }
+uint32_t Pixel16(const Decodeur& d, const uint8_t* l, int32_t x) { return d.mots16[Mot16(l + 2 * int64_t(x))]; }
 uint32_t Pixel24(const Decodeur&, const uint8_t* l, int32_t x) {
   const uint8_t* p = l + 3 * int64_t(x);
   return Assembler(p[2], p[1], p[0]);
@@ -122,6 +123,15 @@ void PrendreMasques(Decodeur& d, uint32_t r, uint32_t g, uint32_t b, uint32_t mo
   d.bleu = Canal(b, motPixel);
 }
 
+// A 16-bit word's channels always fall within their tables.
+void RemplirMots16(Decodeur& d) {
+  d.mots16.resize(0x10000);
+  const Canal &r = d.rouge, &g = d.vert, &b = d.bleu;
+  for (uint32_t v = 0; v < 0x10000; ++v)
+    d.mots16[v] = Assembler(r.table[(v & r.masque) >> r.decalage], g.table[(v & g.masque) >> g.decalage],
+                            b.table[(v & b.masque) >> b.decalage]);
+}
+
 // The decoder for the rows a header block describes; null for what is not converted.
 std::unique_ptr<Decodeur> DecodeurPour(const BITMAPINFO* info) {
   const BITMAPINFOHEADER& entete = info->bmiHeader;
@@ -147,6 +157,7 @@ std::unique_ptr<Decodeur> DecodeurPour(const BITMAPINFO* info) {
         PrendreMasques(*d, Mot32(couleurs), Mot32(couleurs + 4), Mot32(couleurs + 8), 0xFFFF);
       else
         return nullptr;
+      RemplirMots16(*d);
       return d;
     case 24:
       if (compression != BI_RGB) return nullptr;
