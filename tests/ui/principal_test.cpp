@@ -2,6 +2,7 @@
 // default error report, driven offscreen with scripted file dialogs.
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -631,6 +632,55 @@ class TestPrincipal : public QObject {
     QCOMPARE(image.pixelColor(8, 0), NOIR);
     // Closing the modal window does not replace the engine object.
     QCOMPARE(FrmPrincipal->FBitmap, moteur);
+  }
+
+  // Every sample made at build time opens without a message.
+  void echantillons() {
+    const QDir dossier(DossierEchantillons());
+    const QStringList fichiers = dossier.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    QVERIFY(fichiers.size() >= 7);
+    for (const QString& fichier : fichiers) {
+      Ouvrir(dossier.filePath(fichier));
+      QCOMPARE(FrmPrincipal->windowTitle(), dossier.filePath(fichier));
+    }
+    QVERIFY(FMessages->messages.empty());
+  }
+
+  // The Qt dialogs: the open one starts in the samples' folder with its one
+  // filter; the save one takes a new name, completes its extension and
+  // offers it again next time.
+  void dialoguesQt() {
+    DialoguesQt dialogues;
+    const QString dossier = QString::fromStdString(DossierTemporaire());
+    QStringList vu;
+    auto repondre = [&vu](const QString& nom) {
+      QTimer::singleShot(0, [&vu, nom] {
+        auto* dialogue = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialogue);
+        vu = QStringList{dialogue->directory().absolutePath(), dialogue->nameFilters().join(QLatin1Char('|')),
+                         dialogue->selectedFiles().value(0)};
+        if (nom.isEmpty()) {
+          dialogue->reject();
+        } else {
+          dialogue->selectFile(nom);
+          static_cast<QDialog*>(dialogue)->accept();
+        }
+      });
+    };
+    repondre(QString());
+    QCOMPARE(dialogues.OuvrirBitmap(), QString());
+    QCOMPARE(vu.value(0), QDir(DossierEchantillons()).absolutePath());
+    QCOMPARE(vu.value(1), QStringLiteral("Fichier Bitmap (*.Bmp) (*.bmp)"));
+
+    repondre(dossier + QStringLiteral("/nouveau"));
+    QCOMPARE(dialogues.SauvegarderBitmap(), dossier + QStringLiteral("/nouveau.bmp"));
+    repondre(dossier + QStringLiteral("/couleurs"));
+    QCOMPARE(dialogues.SauvegarderPalette(), dossier + QStringLiteral("/couleurs.krv"));
+    QCOMPARE(vu.value(1), QStringLiteral("Palette KRova (*.krv) (*.krv)"));
+    repondre(QString());
+    QCOMPARE(dialogues.SauvegarderBitmap(), QString());
+    QCOMPARE(vu.value(0), dossier);
+    QCOMPARE(vu.value(2), dossier + QStringLiteral("/nouveau.bmp"));
   }
 
   void quitter_data() {
