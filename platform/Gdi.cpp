@@ -74,8 +74,9 @@ uint32_t Masquer(const Decodeur& d, uint32_t v) {
 }
 
 uint32_t Pixel1(const Decodeur& d, const uint8_t* l, int32_t x) { return d.couleurs[(l[x >> 3] >> (7 - (x & 7))) & 1]; }
+// High nibble for even x, low for odd, without a branch: the sampled columns alternate unpredictably.
 uint32_t Pixel4(const Decodeur& d, const uint8_t* l, int32_t x) {
-  return d.couleurs[(x & 1) ? (l[x >> 1] & 0x0F) : (l[x >> 1] >> 4)];
+  return d.couleurs[(l[x >> 1] >> ((~x & 1) << 2)) & 0x0F];
 }
 uint32_t Pixel8(const Decodeur& d, const uint8_t* l, int32_t x) { return d.couleurs[l[x]]; }
 uint32_t Pixel16(const Decodeur& d, const uint8_t* l, int32_t x) { return d.mots16[Mot16(l + 2 * int64_t(x))]; }
