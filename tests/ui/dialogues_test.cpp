@@ -63,6 +63,14 @@ Rvb Edite() {
   return {ligne[2], ligne[1], ligne[0]};
 }
 
+
+// The widgets that the Tab key reaches, in turn, from `depart`.
+std::vector<QWidget*> OrdreTabulation(QWidget* depart, size_t n) {
+  std::vector<QWidget*> ordre{depart};
+  for (QWidget* w = depart->nextInFocusChain(); ordre.size() < n && w != depart; w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) ordre.push_back(w);
+  return ordre;
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(Rvb)
@@ -138,6 +146,13 @@ class TestDialogues : public QObject {
     QCOMPARE(FrmAjuste->UpDownR->Min(), -100);
     QCOMPARE(FrmGriser->UpDownG->Min(), 0);
     QVERIFY(FrmAjuste->BitBtnOk->isDefault() && FrmGriser->BitBtnOk->isDefault());
+    QVERIFY(!FrmAjuste->BitBtnOk->icon().isNull() && !FrmAjuste->BitBtnAnnuler->icon().isNull());
+    const std::vector<QWidget*> ordre{FrmAjuste->UpDownR, FrmAjuste->UpDownV, FrmAjuste->UpDownB,
+                                      FrmAjuste->btVoir, FrmAjuste->BitBtnAnnuler, FrmAjuste->BitBtnOk};
+    QCOMPARE(OrdreTabulation(FrmAjuste->UpDownR, ordre.size()), ordre);
+    const std::vector<QWidget*> ordreGris{FrmGriser->UpDownG, FrmGriser->btVoir, FrmGriser->BitBtnAnnuler,
+                                          FrmGriser->BitBtnOk};
+    QCOMPARE(OrdreTabulation(FrmGriser->UpDownG, ordreGris.size()), ordreGris);
     TFrmGriser neuf;
     QCOMPARE(neuf.lbIntensite->text(), QString::fromUtf8("0 % Intensité"));
   }
