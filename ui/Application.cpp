@@ -40,12 +40,15 @@ QString TexteErreurCourante() {
   }
 }
 
+void SignalerErreurCourante() {
+  MessageBox(TexteErreurCourante().toStdString(), "KRova", IconeMessage::Erreur, BoutonsMessage::Ok);
+}
+
 bool TApplication::notify(QObject* destinataire, QEvent* evenement) {
   try {
     return QApplication::notify(destinataire, evenement);
   } catch (...) {
-    const QString texte = TexteErreurCourante();
-    MessageBox(texte.toStdString(), "KRova", IconeMessage::Erreur, BoutonsMessage::Ok);
+    SignalerErreurCourante();
   }
   return false;
 }

@@ -17,6 +17,19 @@ class TApplication : public QApplication {
 
 // Text of the default error report for the exception being handled.
 QString TexteErreurCourante();
+// Shows the default error report for the exception being handled.
+void SignalerErreurCourante();
+
+// Runs a handler from code that Qt built without exceptions (its signals and
+// timers), reporting a failure there rather than unwinding through Qt.
+template <class Handler>
+void ExecuterAvecRapport(Handler&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    SignalerErreurCourante();
+  }
+}
 
 // Places a window by its outer rectangle at 96 dpi (position and size
 // including the frame); the frame is taken as a classic sizeable border and

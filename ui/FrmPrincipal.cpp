@@ -129,7 +129,10 @@ QAction* TFrmPrincipal::Item(QMenu* menu, const QString& texte, const char* nom,
                              void (TFrmPrincipal::*handler)()) {
   QAction* item = menu->addAction(texte);
   item->setObjectName(QLatin1String(nom));
-  connect(item, &QAction::triggered, this, handler);
+  // Unwinding through Qt's menu code would skip its clean-up, so a failure
+  // is reported before it leaves the handler.
+  connect(item, &QAction::triggered, this,
+          [this, handler] { ExecuterAvecRapport([this, handler] { (this->*handler)(); }); });
   return item;
 }
 

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
   if (arguments.size() > 1) {
     const QString chemin = QFileInfo(arguments.at(1)).absoluteFilePath();
     // Queued, so that the open runs inside the event loop, after the first
-    // activation, and its failures reach the default error report.
-    QTimer::singleShot(0, FrmPrincipal, [chemin] { FrmPrincipal->Ouvrir(chemin); });
+    // activation, with its failures shown by the default error report.
+    QTimer::singleShot(0, FrmPrincipal,
+                       [chemin] { ExecuterAvecRapport([&chemin] { FrmPrincipal->Ouvrir(chemin); }); });
   }
   const int resultat = application.exec();
   InstallerDialogues(nullptr);

@@ -13,9 +13,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "ui/Application.h"
@@ -135,6 +138,22 @@ QStringList Quadrants(const QImage& image) {
                image.pixelColor(l / 4, 3 * h / 4), image.pixelColor(3 * l / 4, 3 * h / 4)});
 }
 
+// Throws the exception of its table row when it receives a user event.
+class Lanceur : public QObject {
+ public:
+  int genre = 0;
+
+ protected:
+  bool event(QEvent* evenement) override {
+    if (evenement->type() != QEvent::User) return QObject::event(evenement);
+    switch (genre) {
+      case 0: throw EInOutError(IO_ECRITURE_DISQUE, TexteErreurES(IO_ECRITURE_DISQUE));
+      case 1: throw std::bad_alloc();
+      default: throw std::runtime_error("panne");
+    }
+  }
+};
+
 // Runs `action` once the next modal window is up, then closes it.
 void PendantLeDialogue(QDialog* dialogue, std::function<void()> action,
                        int resultat = QDialog::Rejected) {
@@ -158,6 +177,16 @@ class TestPrincipal : public QObject {
     QAction* action = FrmPrincipal->findChild<QAction*>(QLatin1String(item));
     QVERIFY2(action, item);
     action->trigger();
+  }
+  // Chooses an item with the mouse in its popped-up menu.
+  void CliquerMenu(const char* menu, const char* item) {
+    QMenu* liste = FrmPrincipal->findChild<QMenu*>(QLatin1String(menu));
+    QAction* action = FrmPrincipal->findChild<QAction*>(QLatin1String(item));
+    QVERIFY(liste && action);
+    liste->popup(FrmPrincipal->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(liste));
+    QTest::mouseClick(liste, Qt::LeftButton, {}, liste->actionGeometry(action).center());
+    QVERIFY(!liste->isVisible());
   }
   void Ouvrir(const QString& chemin) {
     FDialogues.reponses.push_back(chemin);
@@ -294,8 +323,8 @@ class TestPrincipal : public QObject {
     QCOMPARE(FrmPrincipal->FBitmap, moteur);
   }
 
-  // A file cut short inside its pixel rows: the I/O error leaves the handler
-  // and reaches the default report; the program goes on.
+  // A file cut short inside its pixel rows, opened from the menu: the I/O
+  // error ends the handler and reaches the default report; the program goes on.
   void erreurEntreeSortie() {
     const QString bon = EcrireBmp(Image24());
     Ouvrir(bon);
@@ -303,9 +332,7 @@ class TestPrincipal : public QObject {
     coupe.tronquerA = 60;
     const QString chemin = EcrireBmp(coupe, QStringLiteral("coupe.bmp"));
     FDialogues.reponses.push_back(chemin);
-    QMetaObject::invokeMethod(FrmPrincipal->findChild<QAction*>(QStringLiteral("Ouvrir")), "trigger",
-                              Qt::QueuedConnection);
-    QCoreApplication::processEvents();
+    CliquerMenu("Fichier", "Ouvrir");
     QCOMPARE(FMessages->messages.size(), size_t(1));
     const Message& m = FMessages->messages[0];
     QCOMPARE(m.texte, std::string("Erreur d'entrée-sortie 100 : lecture au-delà de la fin du fichier"));
@@ -316,10 +343,31 @@ class TestPrincipal : public QObject {
     FMessages->messages.clear();
     Declencher("Proprietes");
     QCOMPARE(Textes(), QStringList{QStringLiteral("Erreur | Aucun Bitmap chargé !")});
-    // Still running: a good file opens.
-    Ouvrir(bon);
+    // Still running, the menu too: a good file opens from it.
+    FDialogues.reponses.push_back(bon);
+    CliquerMenu("Fichier", "Ouvrir");
     QCOMPARE(FrmPrincipal->windowTitle(), bon);
     QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+  }
+
+  void rapportParDefaut_data() {
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("entrée-sortie") << 0 << QStringLiteral("Erreur d'entrée-sortie 101 : erreur d'écriture sur le disque");
+    QTest::newRow("mémoire") << 1 << QStringLiteral("Mémoire insuffisante.");
+    QTest::newRow("autre") << 2 << QStringLiteral("Erreur : panne");
+  }
+
+  // Any event handler's failure reaches the report at the event dispatch.
+  void rapportParDefaut() {
+    QFETCH(int, genre);
+    QFETCH(QString, texte);
+    Lanceur lanceur;
+    lanceur.genre = genre;
+    QCoreApplication::postEvent(&lanceur, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&lanceur, QEvent::User);
+    QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | ") + texte});
+    QVERIFY(FMessages->messages[0].icone == IconeMessage::Erreur);
   }
 
   void sauvegarde() {
