@@ -1,7 +1,7 @@
 # Entry points: `make run` builds and starts the editor, `make test` builds and runs every test.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-PACKAGES = cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
