@@ -12,6 +12,8 @@ inline constexpr uint32_t BI_RLE8 = 1;
 inline constexpr uint32_t BI_RLE4 = 2;
 inline constexpr uint32_t BI_BITFIELDS = 3;
 
+// Only the file header needs packing (bfSize sits at offset 2); the other
+// records have their natural layout, so their fields stay aligned.
 #pragma pack(push, 1)
 struct BITMAPFILEHEADER {
   uint16_t bfType;
@@ -20,6 +22,7 @@ struct BITMAPFILEHEADER {
   uint16_t bfReserved2;
   uint32_t bfOffBits;
 };
+#pragma pack(pop)
 
 struct BITMAPINFOHEADER {
   uint32_t biSize;
@@ -48,8 +51,8 @@ struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   RGBQUAD bmiColors[1];
 };
-#pragma pack(pop)
 
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(sizeof(RGBQUAD) == 4);
+static_assert(sizeof(BITMAPINFO) == 44);

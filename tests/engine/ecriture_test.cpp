@@ -76,7 +76,7 @@ TEST(Ecriture, UnEcartAvantLesLignesEstSupprimeEtBfOffBitsCorrige) {
   uint32_t offBits;
   std::memcpy(&offBits, octets.data() + 10, 4);
   EXPECT_EQ(offBits, 1078u);
-  EXPECT_EQ(b.FEnteteFichier.bfOffBits, 1088u);  // the object itself is unchanged
+  EXPECT_EQ(uint32_t(b.FEnteteFichier.bfOffBits), 1088u);  // the object itself is unchanged
 
   TFichierBitmap relue;
   relue.ChargerFichier(chemin + ".copie");
