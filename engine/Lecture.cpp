@@ -38,7 +38,10 @@ Tailles CalculerTailles(const BITMAPINFOHEADER& info) {
   t.tailleInfo = t.taillePalette + int64_t(sizeof(BITMAPINFOHEADER));
   t.tailleLigne = TailleLigne(info.biBitCount, info.biWidth);
   t.nbLignes = info.biHeight < 0 ? -int64_t(info.biHeight) : int64_t(info.biHeight);
-  t.tailleImage = t.nbLignes * t.tailleLigne;
+  // Past 32 bits either factor gets the image refused; the product is formed
+  // only when it cannot overflow 64 bits.
+  const bool horsLimites = t.tailleLigne < 0 || t.tailleLigne > MAX_TAILLE || t.nbLignes > MAX_TAILLE;
+  t.tailleImage = horsLimites ? MAX_TAILLE + 1 : t.nbLignes * t.tailleLigne;
   return t;
 }
 
@@ -61,7 +64,8 @@ void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t 
 
 // Top-down rows are put bottom row first, as every operation expects.
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
-  if (nbLignes < 2) return;
+  // Rows of 0 bytes (width 0) have nothing to swap, and no scratch row.
+  if (nbLignes < 2 || tailleLigne == 0) return;
   uint8_t* ligne = static_cast<uint8_t*>(AllouerBloc(size_t(tailleLigne)));
   for (int64_t haut = 0, bas = nbLignes - 1; haut < bas; ++haut, --bas) {
     uint8_t* a = pixels + haut * tailleLigne;

@@ -2,6 +2,8 @@
 // folder, benchmarks and fuzzing seeds.
 //   krova-gen image FORMAT LARGEUR HAUTEUR SORTIE.bmp
 //   krova-gen echantillons DOSSIER
+//   krova-gen corpus DOSSIER            fuzzing seeds: every depth and layout
+//   krova-gen corpus-palette DOSSIER    fuzzing seeds of palette files
 // FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields).
 #include <cstdint>
 #include <cstdio>
@@ -49,11 +51,31 @@ void Couleur(int64_t x, int64_t y, int64_t l, int64_t h, uint8_t& r, uint8_t& g,
   b = uint8_t(((x + y) / 4) % 2 ? 224 : 32);
 }
 
-bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie) {
+// Layouts the seeds need beyond the plain file: a short colour table (or one
+// on a true-colour image), rows stored top-down, bytes before the rows.
+struct Variante {
+  uint32_t clrUsed = 0;
+  bool hautEnBas = false;
+  uint32_t ecart = 0;
+};
+
+bool EcrireOctets(const std::vector<uint8_t>& o, const std::string& sortie) {
+  FILE* fichier = std::fopen(sortie.c_str(), "wb");
+  if (fichier == nullptr) {
+    std::perror(sortie.c_str());
+    return false;
+  }
+  bool ok = std::fwrite(o.data(), 1, o.size(), fichier) == o.size();
+  ok = std::fclose(fichier) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "krova-gen : écriture impossible de %s\n", sortie.c_str());
+  return ok;
+}
+
+bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie, const Variante& v = {}) {
   const int64_t ligne = ((f.nbBpp * l + 31) / 32) * 4;
   const int64_t image = ligne * h;
-  const int nbCouleurs = f.nbBpp <= 8 ? 1 << f.nbBpp : 0;
-  const int64_t zone = f.masques ? 12 : 4 * nbCouleurs;
+  const int nbCouleurs = v.clrUsed != 0 ? int(v.clrUsed) : f.nbBpp <= 8 ? 1 << f.nbBpp : 0;
+  const int64_t zone = (f.masques ? 12 : 4 * nbCouleurs) + v.ecart;
   if (l < 0 || h < 0 || image > INT32_MAX - 54 - zone) {
     std::fprintf(stderr, "krova-gen : dimensions trop grandes\n");
     return false;
@@ -66,14 +88,14 @@ bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie) {
   Ajouter(o, uint64_t(54 + zone), 4);
   Ajouter(o, 40, 4);
   Ajouter(o, uint64_t(l), 4);
-  Ajouter(o, uint64_t(h), 4);
+  Ajouter(o, uint64_t(v.hautEnBas ? -h : h), 4);
   Ajouter(o, 1, 2);
   Ajouter(o, f.nbBpp, 2);
   Ajouter(o, f.masques ? BI_BITFIELDS : BI_RGB, 4);
   Ajouter(o, uint64_t(image), 4);
   Ajouter(o, 2835, 4);
   Ajouter(o, 2835, 4);
-  Ajouter(o, 0, 4);
+  Ajouter(o, v.clrUsed, 4);
   Ajouter(o, 0, 4);
   if (f.masques) {
     Ajouter(o, f.rouge, 4);
@@ -82,14 +104,16 @@ bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie) {
   }
   // Palette images: a colour ramp, so that every index shows.
   for (int i = 0; i < nbCouleurs; ++i) {
-    const int n = nbCouleurs - 1;
+    const int n = nbCouleurs > 1 ? nbCouleurs - 1 : 1;
     o.push_back(uint8_t(255 - i * 255 / n));
     o.push_back(uint8_t((i * 510 / n) % 256));
     o.push_back(uint8_t(i * 255 / n));
     o.push_back(0);
   }
+  o.insert(o.end(), v.ecart, 0xEC);
   std::vector<uint8_t> rangee(static_cast<size_t>(ligne));
-  for (int64_t y = 0; y < h; ++y) {
+  for (int64_t rang = 0; rang < h; ++rang) {
+    const int64_t y = v.hautEnBas ? h - 1 - rang : rang;
     std::memset(rangee.data(), 0, rangee.size());
     for (int64_t x = 0; x < l; ++x) {
       uint8_t r, g, b;
@@ -116,21 +140,85 @@ bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie) {
     }
     o.insert(o.end(), rangee.begin(), rangee.end());
   }
-  FILE* fichier = std::fopen(sortie.c_str(), "wb");
-  if (fichier == nullptr) {
-    std::perror(sortie.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(o.data(), 1, o.size(), fichier) == o.size();
-  ok = std::fclose(fichier) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "krova-gen : écriture impossible de %s\n", sortie.c_str());
-  return ok;
+  return EcrireOctets(o, sortie);
+}
+
+// Small seeds of every depth and compression, and the layouts that hostile
+// files play on: short tables, top-down rows, a gap before the rows, width or
+// height 0, widths that leave bits or bytes unused in a row.
+bool EcrireCorpus(const std::string& dossier) {
+  const struct {
+    const char* format;
+    int64_t l, h;
+    Variante v;
+    const char* nom;
+  } graines[] = {
+      {"1", 13, 5, {}, "1bit"},
+      {"1", 33, 2, {}, "1bit-33"},
+      {"1", 1, 1, {}, "1bit-1x1"},
+      {"1", 9, 3, {1, false, 0}, "1bit-table-1"},
+      {"4", 7, 5, {}, "4bits-impair"},
+      {"4", 9, 2, {5, false, 0}, "4bits-table-5"},
+      {"8", 9, 4, {}, "8bits"},
+      {"8", 6, 3, {3, false, 0}, "8bits-table-3"},
+      {"8", 5, 4, {0, true, 0}, "8bits-haut-en-bas"},
+      {"8", 5, 2, {0, false, 10}, "8bits-ecart"},
+      {"8", 7, 0, {}, "8bits-hauteur-0"},
+      {"16", 5, 3, {}, "16bits-555"},
+      {"16-565", 5, 3, {}, "16bits-565"},
+      {"16-565", 3, 2, {0, true, 6}, "16bits-565-haut-en-bas-ecart"},
+      {"24", 5, 3, {}, "24bits"},
+      {"24", 3, 2, {}, "24bits-3"},
+      {"24", 0, 5, {}, "24bits-largeur-0"},
+      {"24", 4, 2, {2, false, 0}, "24bits-table-2"},
+      {"24", 3, 3, {0, true, 0}, "24bits-haut-en-bas"},
+      {"24", 2, 2, {0, false, 6}, "24bits-ecart"},
+      {"32", 4, 3, {}, "32bits"},
+      {"32-masques", 4, 3, {}, "32bits-masques"},
+  };
+  for (const auto& g : graines)
+    if (!Ecrire(*TrouverFormat(g.format), g.l, g.h, dossier + "/" + g.nom + ".bmp", g.v)) return false;
+  return true;
+}
+
+// Palette files: the written form, and each reading rule a file can play on.
+bool EcrireCorpusPalette(const std::string& dossier) {
+  const std::string s = "Krova Palettes [KRova]\r\n";
+  std::string seize = s + "16\r\n", complete = s + "256\r\n";
+  for (int i = 0; i < 16; ++i) seize += std::to_string(i * 17) + "  " + std::to_string(255 - i * 17) + "  " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 256; ++i) complete += std::to_string(i) + "  " + std::to_string(i / 2) + "  " + std::to_string(255 - i) + "\r\n";
+  const struct {
+    const char* nom;
+    std::string texte;
+  } graines[] = {
+      {"2", s + "2\r\n0  0  0\r\n255  255  255\r\n"},
+      {"16", seize},
+      {"256", complete},
+      {"minuscules", "krova palettes [krova]\r\n1\r\n1  2  3\r\n"},
+      {"signature-espace", "Krova Palettes [KRova] \r\n1\r\n1  2  3\r\n"},
+      {"lf", "Krova Palettes [KRova]\n1\n1  2  3\n"},
+      {"compte-300", s + "300\r\n1  2  3\r\n"},
+      {"compte-moins-1", s + "-1\r\n1  2  3\r\n"},
+      {"compte-0", s + "0\r\n"},
+      {"sans-compte", s},
+      {"hors-octet", s + "3\r\n256  300  -1\r\n$FF  $0  +7\r\n1  2  3  4  5\r\n"},
+      {"sur-plusieurs-lignes", s + "2\r\n1\r\n2\r\n3\r\n4  5  6\r\n"},
+      {"court", s + "4\r\n10  20  30\r\n40"},
+      {"jeton-invalide", s + "2\r\n1  2  3\r\n4  5x  6\r\n"},
+      {"trop-grand", s + "1\r\n2147483648  $100000000  -2147483648\r\n"},
+  };
+  for (const auto& g : graines)
+    if (!EcrireOctets(std::vector<uint8_t>(g.texte.begin(), g.texte.end()), dossier + "/" + g.nom + ".krv"))
+      return false;
+  return true;
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage : krova-gen image FORMAT LARGEUR HAUTEUR SORTIE.bmp\n"
                "        krova-gen echantillons DOSSIER\n"
+               "        krova-gen corpus DOSSIER\n"
+               "        krova-gen corpus-palette DOSSIER\n"
                "FORMAT : 1, 4, 8, 16, 16-565, 24, 32, 32-masques\n");
   return 2;
 }
@@ -159,5 +247,7 @@ int main(int argc, char** argv) {
       if (!Ecrire(*TrouverFormat(e.format), 123, 77, dossier + "/" + e.nom)) return 1;
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "corpus") return EcrireCorpus(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "corpus-palette") return EcrireCorpusPalette(argv[2]) ? 0 : 1;
   return Usage();
 }

@@ -1,0 +1,340 @@
+// Reliability of every path that reads or writes a file: the fuzz corpora and
+// every input that once failed, replayed through the fuzz targets' checks;
+// I/O faults at every byte of a load and of a save, for every depth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/Verifications.h"
+#include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
+#include "support/Enregistreur.h"
+#include "support/FabriqueBmp.h"
+
+namespace fs = std::filesystem;
+
+// The build gives the generator's path and the folder of saved failures.
+#ifndef KROVA_GEN
+#define KROVA_GEN ""
+#define KROVA_REGRESSIONS ""
+#endif
+
+namespace {
+
+verification::Chemins CheminsDans(const std::string& dossier) {
+  return {dossier + "/entree.bmp", dossier + "/sortie.bmp", dossier + "/palette.krv"};
+}
+
+// The files of a folder with that extension, in name order.
+std::vector<fs::path> Fichiers(const std::string& dossier, const std::string& extension) {
+  std::vector<fs::path> fichiers;
+  for (const auto& entree : fs::directory_iterator(dossier))
+    if (entree.path().extension() == extension) fichiers.push_back(entree.path());
+  std::sort(fichiers.begin(), fichiers.end());
+  return fichiers;
+}
+
+// The seeds as `make fuzz` writes them, and the saved failures.
+std::vector<fs::path> Corpus(const char* mode, const std::string& extension) {
+  if (*KROVA_GEN == '\0' || *KROVA_REGRESSIONS == '\0') {
+    ADD_FAILURE() << "KROVA_GEN et KROVA_REGRESSIONS ne sont pas définis pour ce test";
+    return {};
+  }
+  const std::string dossier = DossierTemporaire();
+  const std::string commande = std::string(KROVA_GEN) + " " + mode + " " + dossier;
+  EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
+  std::vector<fs::path> fichiers = Fichiers(dossier, extension);
+  for (const fs::path& f : Fichiers(KROVA_REGRESSIONS, extension)) fichiers.push_back(f);
+  return fichiers;
+}
+
+std::vector<uint8_t> Octets(const fs::path& chemin) { return LireFichier(chemin.string()); }
+
+struct CasProfondeur {
+  const char* nom;
+  uint16_t nbBpp;
+  uint32_t compression;
+  std::vector<uint32_t> masques;
+  int nbCouleurs;
+  int32_t hauteur;  // negative: rows stored top-down
+  uint32_t ecart;
+};
+
+const CasProfondeur PROFONDEURS[] = {
+    {"1 bit", 1, BI_RGB, {}, 2, 3, 0},
+    {"4 bits", 4, BI_RGB, {}, 16, 3, 0},
+    {"8 bits", 8, BI_RGB, {}, 256, 3, 0},
+    {"8 bits, table courte, haut en bas", 8, BI_RGB, {}, 3, -3, 0},
+    {"16 bits 5-5-5", 16, BI_RGB, {}, 0, 3, 0},
+    {"16 bits 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, 3, 0},
+    {"24 bits", 24, BI_RGB, {}, 0, 3, 0},
+    {"24 bits, écart avant les lignes", 24, BI_RGB, {}, 0, 3, 6},
+    {"32 bits", 32, BI_RGB, {}, 0, 3, 0},
+    {"32 bits masques, haut en bas", 32, BI_BITFIELDS, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0, -3, 0},
+};
+
+DescriptionBmp Description(const CasProfondeur& c) {
+  DescriptionBmp d;
+  d.largeur = 5;
+  d.hauteur = c.hauteur;
+  d.nbBpp = c.nbBpp;
+  d.compression = c.compression;
+  d.masques = c.masques;
+  d.palette = PaletteRampe(c.nbCouleurs);
+  if (c.nbCouleurs != 0 && c.nbCouleurs != (1 << c.nbBpp)) d.clrUsed = uint32_t(c.nbCouleurs);
+  d.ecart = c.ecart;
+  d.remplissage = 0xA5;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<uint8_t> ligne;
+    for (int i = 0; i < 20; ++i) ligne.push_back(uint8_t(r * 53 + i * 11));
+    d.lignes.push_back(ligne);
+  }
+  return d;
+}
+
+// Everything a failed operation must leave as it was.
+struct Etat {
+  int32_t largeur, hauteur, nbBpp, nbCouleurs, tailleImage;
+  std::vector<uint8_t> entetes, bloc, pixels;
+
+  explicit Etat(const TFichierBitmap& b)
+      : largeur(b.FLargeur), hauteur(b.FHauteur), nbBpp(b.FNbBpp), nbCouleurs(b.FNbCouleurs),
+        tailleImage(b.FTailleImage) {
+    const auto* f = reinterpret_cast<const uint8_t*>(&b.FEnteteFichier);
+    const auto* i = reinterpret_cast<const uint8_t*>(&b.FEnteteInfo);
+    entetes.assign(f, f + sizeof b.FEnteteFichier);
+    entetes.insert(entetes.end(), i, i + sizeof b.FEnteteInfo);
+    const auto* info = reinterpret_cast<const uint8_t*>(b.FInfo);
+    bloc.assign(info, info + b.FTailleInfo);
+    pixels.assign(b.FPixels, b.FPixels + b.FTailleImage);
+  }
+  bool operator==(const Etat&) const = default;
+};
+
+// Clears the fault settings whatever way the test leaves.
+struct PanneActive {
+  explicit PanneActive(const PannesFichiers& reglage) { Pannes() = reglage; }
+  ~PanneActive() { Pannes() = {}; }
+};
+
+}  // namespace
+
+TEST(Fiabilite, CorpusBmpEtRegressions) {
+  EnregistreurMessages enregistreur;
+  const verification::Chemins chemins = CheminsDans(DossierTemporaire());
+  const std::vector<fs::path> fichiers = Corpus("corpus", ".bmp");
+  ASSERT_GE(fichiers.size(), 20u);
+  for (const fs::path& f : fichiers) {
+    const std::vector<uint8_t> octets = Octets(f);
+    EXPECT_EQ(verification::VerifierBmp(octets.data(), octets.size(), chemins), "") << f;
+  }
+}
+
+TEST(Fiabilite, LesGrainesSeChargentToutes) {
+  // A seed that is refused would only exercise the refusal.
+  EnregistreurMessages enregistreur;
+  for (const fs::path& f : Corpus("corpus", ".bmp")) {
+    if (f.parent_path() == fs::path(KROVA_REGRESSIONS)) continue;
+    TFichierBitmap b;
+    b.ChargerFichier(f.string());
+    EXPECT_TRUE(b.FCharge) << f;
+  }
+  EXPECT_TRUE(enregistreur.messages.empty());
+}
+
+TEST(Fiabilite, CorpusPaletteEtRegressions) {
+  int messages = 0;
+  PresentateurMessages precedent = InstallerPresentateur([&messages](const Message&) {
+    ++messages;
+    return ReponseMessage::Ok;
+  });
+  const verification::Chemins chemins = CheminsDans(DossierTemporaire());
+  std::vector<std::unique_ptr<TFichierBitmap>> images;
+  for (uint16_t nbBpp : {1, 4, 8}) {
+    DescriptionBmp d;
+    d.largeur = 3;
+    d.hauteur = 2;
+    d.nbBpp = nbBpp;
+    d.palette = PaletteRampe(1 << nbBpp);
+    images.push_back(std::make_unique<TFichierBitmap>());
+    ChargerDescription(*images.back(), d);
+    ASSERT_TRUE(images.back()->FCharge);
+  }
+  const std::vector<fs::path> fichiers = Corpus("corpus-palette", ".krv");
+  ASSERT_GE(fichiers.size(), 10u);
+  for (const fs::path& f : fichiers) {
+    const std::vector<uint8_t> octets = Octets(f);
+    for (auto& image : images)
+      EXPECT_EQ(verification::VerifierPalette(octets.data(), octets.size(), chemins, *image, messages), "") << f;
+  }
+  InstallerPresentateur(precedent);
+}
+
+TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
+  EnregistreurMessages enregistreur;
+  const std::string dossier = DossierTemporaire();
+  const std::string precedente = dossier + "/precedente.bmp";
+  DescriptionBmp autre;
+  autre.largeur = 7;
+  autre.hauteur = 2;
+  EcrireFichier(precedente, FabriquerBmp(autre));
+
+  for (const CasProfondeur& c : PROFONDEURS) {
+    const std::string chemin = dossier + "/image.bmp";
+    const std::vector<uint8_t> fichier = FabriquerBmp(Description(c));
+    EcrireFichier(chemin, fichier);
+    TFichierBitmap reference;
+    reference.ChargerFichier(chemin);
+    ASSERT_TRUE(reference.FCharge) << c.nom;
+    const Etat attendu(reference);
+
+    // A read fault at every byte, then a file cut at every length: both are
+    // I/O errors that leave the previous image's dimensions and blocks that
+    // hold what they claim; the same object then loads the whole file.
+    for (int64_t octet = 0; octet <= int64_t(fichier.size()); ++octet) {
+      for (bool coupe : {false, true}) {
+        const std::string nom = std::string(c.nom) + (coupe ? ", coupé à " : ", panne à ") + std::to_string(octet);
+        const std::string source = coupe ? dossier + "/coupe.bmp" : chemin;
+        if (coupe) EcrireFichier(source, std::vector<uint8_t>(fichier.begin(), fichier.begin() + octet));
+        TFichierBitmap b;
+        b.ChargerFichier(precedente);
+        bool erreur = false;
+        try {
+          PanneActive panne({coupe ? -1 : octet, -1, false, false});
+          b.ChargerFichier(source);
+        } catch (const EInOutError&) {
+          erreur = true;
+        }
+        const bool complet = octet == int64_t(fichier.size());
+        EXPECT_EQ(erreur, !complet) << nom;
+        if (complet) {
+          EXPECT_EQ(Etat(b), attendu) << nom;
+          continue;
+        }
+        EXPECT_EQ(verification::VerifierEchec(b), "") << nom;
+        EXPECT_EQ(b.FLargeur, 7) << nom;
+        EXPECT_EQ(b.FHauteur, 2) << nom;
+        EXPECT_EQ(b.FNbBpp, 24) << nom;
+        b.ChargerFichier(chemin);
+        ASSERT_TRUE(b.FCharge) << nom;
+        EXPECT_EQ(Etat(b), attendu) << nom;
+      }
+    }
+  }
+  EXPECT_TRUE(enregistreur.messages.empty());
+}
+
+TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
+  const std::vector<uint8_t> ancien = {'a', 'n', 'c', 'i', 'e', 'n', '\r', '\n'};
+
+  for (const CasProfondeur& c : PROFONDEURS) {
+    const std::string dossier = DossierTemporaire();
+    const std::string cible = dossier + "/ancien.bmp";
+    TFichierBitmap b;
+    ChargerDescription(b, Description(c));
+    ASSERT_TRUE(b.FCharge) << c.nom;
+    const Etat avant(b);
+    const int64_t longueur = 54 + (b.FMasques ? 12 : 0) + b.FTaillePalette + b.FTailleImage;
+
+    std::vector<std::pair<std::string, PannesFichiers>> pannes;
+    for (int64_t octet = 0; octet < longueur; ++octet)
+      pannes.push_back({"écriture à l'octet " + std::to_string(octet), {-1, octet, false, false}});
+    pannes.push_back({"fermeture", {-1, -1, true, false}});
+    pannes.push_back({"renommage", {-1, -1, false, true}});
+
+    for (const auto& [panne, reglage] : pannes) {
+      // Over an existing file, and where there was none.
+      for (bool existant : {true, false}) {
+        const std::string nom = std::string(c.nom) + ", " + panne + (existant ? "" : ", sans fichier");
+        fs::remove(cible);
+        if (existant) EcrireFichier(cible, ancien);
+        EnregistreurMessages enregistreur;
+        bool resultat;
+        {
+          PanneActive active(reglage);
+          resultat = b.SauvegarderFichier(cible);
+        }
+        EXPECT_FALSE(resultat) << nom;
+        ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
+        EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture") << nom;
+        EXPECT_EQ(enregistreur.messages[0].titre, "KRova") << nom;
+        if (existant) {
+          EXPECT_EQ(LireFichier(cible), ancien) << nom;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), existant ? 1 : 0) << nom;
+        EXPECT_EQ(Etat(b), avant) << nom;
+      }
+    }
+    // The same object then saves, and the file reads back as the image.
+    EnregistreurMessages enregistreur;
+    ASSERT_TRUE(b.SauvegarderFichier(cible)) << c.nom;
+    EXPECT_EQ(int64_t(LireFichier(cible).size()), longueur) << c.nom;
+    EXPECT_EQ(verification::VerifierAllerRetour(b, CheminsDans(DossierTemporaire()), c.nom), "");
+    EXPECT_TRUE(enregistreur.messages.empty()) << c.nom;
+  }
+}
+
+TEST(Fiabilite, EnregistrementDePaletteEnPanneAChaqueOctet) {
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = dossier + "/ancienne.krv";
+  const std::vector<uint8_t> ancienne = {'K', 'r', 'o', 'v', 'a', '\r', '\n'};
+
+  for (const CasProfondeur& c : PROFONDEURS) {
+    if (c.nbBpp > 8) continue;
+    TFichierBitmap b;
+    ChargerDescription(b, Description(c));
+    ASSERT_TRUE(b.FCharge) << c.nom;
+    const Etat avant(b);
+    const std::string ecrite = dossier + "/ecrite.krv";
+    b.EnregistrerPalette(ecrite);
+    const int64_t longueur = int64_t(LireFichier(ecrite).size());
+    fs::remove(ecrite);
+
+    std::vector<std::pair<std::string, PannesFichiers>> pannes;
+    for (int64_t octet = 0; octet < longueur; ++octet)
+      pannes.push_back({"écriture à l'octet " + std::to_string(octet), {-1, octet, false, false}});
+    pannes.push_back({"fermeture", {-1, -1, true, false}});
+    pannes.push_back({"renommage", {-1, -1, false, true}});
+
+    for (const auto& [panne, reglage] : pannes) {
+      const std::string nom = std::string(c.nom) + ", " + panne;
+      EcrireFichier(cible, ancienne);
+      EnregistreurMessages enregistreur;
+      {
+        PanneActive active(reglage);
+        EXPECT_THROW(b.EnregistrerPalette(cible), EInOutError) << nom;
+      }
+      EXPECT_TRUE(enregistreur.messages.empty()) << nom;
+      EXPECT_EQ(LireFichier(cible), ancienne) << nom;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1) << nom;
+      EXPECT_EQ(Etat(b), avant) << nom;
+    }
+  }
+}
+
+TEST(Fiabilite, LecturePaletteEnPanneAChaqueOctet) {
+  const std::string dossier = DossierTemporaire();
+  const std::string fichier = dossier + "/palette.krv";
+  TFichierBitmap b;
+  ChargerDescription(b, Description(PROFONDEURS[1]));
+  b.EnregistrerPalette(fichier);
+  const int64_t longueur = int64_t(LireFichier(fichier).size());
+  for (int32_t i = 0; i < b.FNbCouleurs; ++i) b.FPalette[i] = RGBQUAD{9, 9, 9, 0};
+  const Etat avant(b);
+
+  // The file is read whole before anything is parsed: a fault anywhere leaves
+  // the table untouched.
+  for (int64_t octet = 0; octet < longueur; ++octet) {
+    EnregistreurMessages enregistreur;
+    PanneActive active({octet, -1, false, false});
+    EXPECT_THROW(b.ChargerPalette(fichier), EInOutError) << octet;
+    EXPECT_EQ(Etat(b), avant) << octet;
+    EXPECT_TRUE(enregistreur.messages.empty()) << octet;
+  }
+}
