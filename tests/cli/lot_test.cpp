@@ -425,3 +425,13 @@ TEST(Lot, PaletteSurFondBlanc) {
   EXPECT_EQ(image.pixel(12, 2) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(image.pixel(40, 40) & 0xFFFFFF, 0xFFFFFFu);
 }
+
+TEST(Lot, PngImpossibleAEcrire) {
+  const std::string entree = EcrireFixture(Image(5, 3, 24));
+  const std::string dossier = DossierTemporaire();
+  const std::string png = dossier + "/absent/rendu.png";
+  const Resultat r = Lancer({entree, "rendu", "8", "8", png, "-o", dossier + "/sortie.bmp"});
+  EXPECT_EQ(r.statut, 3);
+  EXPECT_EQ(r.erreurs.rfind("krova-lot : écriture de « " + png + " » impossible", 0), 0u) << r.erreurs;
+  EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
+}
