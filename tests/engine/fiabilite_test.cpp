@@ -338,3 +338,62 @@ TEST(Fiabilite, LecturePaletteEnPanneAChaqueOctet) {
     EXPECT_TRUE(enregistreur.messages.empty()) << octet;
   }
 }
+
+// Headers that claim sizes beyond the file or beyond 32 bits: refused before
+// any block of that size is allocated, whether by a message or by the I/O
+// error of the short read they would meet.
+TEST(Fiabilite, EntetesHostiles) {
+  struct Cas {
+    const char* nom;
+    int32_t largeur, hauteur;
+    uint16_t nbBpp;
+    uint32_t clrUsed;
+    int64_t offBits;
+    const char* message;  // null: an I/O error, or a load when `charge`
+    bool charge;
+  };
+  const Cas cas[] = {
+      {"largeur × profondeur au-delà de 32 bits", 0x7FFFFFFF, 1, 24, 0, -1, "Dimensions du bitmap trop grandes.", false},
+      {"lignes × hauteur au-delà de 32 bits", 0x7FFFFFFF, 0x7FFFFFFF, 1, 0, -1, "Dimensions du bitmap trop grandes.", false},
+      {"produit au-delà de 64 bits", 67108870, -1912602621, 2048, 0, -1, "Dimensions du bitmap trop grandes.", false},
+      {"hauteur minimale", 1, INT32_MIN, 24, 0, -1, "Dimensions du bitmap trop grandes.", false},
+      {"largeur négative", -5, 3, 24, 0, -1, "Largeur de bitmap négative non gérée.", false},
+      {"table de 2^32 entrées", 3, 2, 8, 0xFFFFFFFF, -1, "Palette du bitmap trop grande.", false},
+      {"table de 4 Go", 3, 2, 8, 0x40000000, -1, "Palette du bitmap trop grande.", false},
+      {"table plus longue que le fichier", 3, 2, 8, 1000000, -1, nullptr, false},
+      {"lignes plus longues que le fichier", 1000, 1000, 24, 0, -1, nullptr, false},
+      {"décalage au-delà du fichier", 3, 2, 24, 0, 0xFFFFFFF0, nullptr, false},
+      {"largeur 0, haut en bas", 0, -184, 16, 0, -1, nullptr, true},
+      {"profondeur 0", 5, 5, 0, 0, -1, nullptr, true},
+  };
+  for (const Cas& c : cas) {
+    DescriptionBmp d;
+    d.largeur = c.largeur;
+    d.hauteur = c.hauteur;
+    d.nbBpp = c.nbBpp;
+    d.clrUsed = c.clrUsed;
+    if (c.nbBpp == 0) d.palette = PaletteRampe(1);
+    d.tronquerA = c.charge ? -1 : 64;
+    std::vector<uint8_t> octets = FabriquerBmp(d);
+    // Set in place: the fixture would fill the file up to the offset.
+    if (c.offBits >= 0) std::memcpy(octets.data() + 10, &c.offBits, 4);
+    const std::string chemin = DossierTemporaire() + "/hostile.bmp";
+    EcrireFichier(chemin, octets);
+    EnregistreurMessages enregistreur;
+    TFichierBitmap b;
+    bool erreur = false;
+    try {
+      b.ChargerFichier(chemin);
+    } catch (const EInOutError&) {
+      erreur = true;
+    }
+    EXPECT_EQ(b.FCharge, c.charge) << c.nom;
+    EXPECT_EQ(erreur, c.message == nullptr && !c.charge) << c.nom;
+    ASSERT_EQ(enregistreur.messages.size(), c.message != nullptr ? 1u : 0u) << c.nom;
+    if (c.message != nullptr) {
+      EXPECT_EQ(enregistreur.messages[0].texte, c.message) << c.nom;
+    }
+    EXPECT_EQ(b.FPixels, nullptr) << c.nom;
+    EXPECT_EQ(c.charge ? verification::VerifierCoherence(b, c.nom) : verification::VerifierEchec(b), "") << c.nom;
+  }
+}
