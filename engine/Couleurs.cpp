@@ -131,18 +131,19 @@ void InverserPalette(TFichierBitmap& b) {
 }
 
 // ---- adjustment
+// x87 evaluates long double in its own 64-bit significand, so each operation
+// below rounds once, where it is written.
 
 // 1 + p × 0.01, each operation rounded to the extended format.
 long double Facteur(int8_t pourcentage) {
   const int p = std::clamp(int(pourcentage), -100, 100);
-  volatile long double produit = (long double)p * 0.01L;
-  volatile long double facteur = 1.0L + produit;
-  return facteur;
+  const long double produit = (long double)p * 0.01L;
+  return 1.0L + produit;
 }
 
 // f × v rounded to the extended format, then to the nearest integer (halves to even), then limited.
 uint32_t Ajuster(long double facteur, uint64_t valeur, uint64_t plusGrand) {
-  volatile long double produit = facteur * (long double)valeur;
+  const long double produit = facteur * (long double)valeur;
   const long double entier = std::nearbyintl(produit);
   return entier >= (long double)plusGrand ? uint32_t(plusGrand) : uint32_t(entier);
 }
@@ -163,13 +164,22 @@ struct AjusterChamp {
   uint32_t operator()(uint32_t v) const { return Ajuster(facteur, v, plusGrand); }
 };
 
-// Bytes 0, 1, 2 of every pixel of `octetsParPixel` bytes through the blue, green, red tables.
+// Pixels whose bytes 0, 1, 2 are blue, green, red: blue and green go through
+// one table of both bytes, which halves their lookups and stores.
 void AjusterOctets(TFichierBitmap& b, int octetsParPixel, const TableOctet& bleu, const TableOctet& vert,
                    const TableOctet& rouge) {
+  std::vector<uint16_t> bleuVert(65536);
+  for (unsigned v = 0; v < 65536; ++v) bleuVert[v] = uint16_t(bleu.t[v & 255] | vert.t[v >> 8] << 8);
   PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
-    for (int32_t x = 0; x < w; ++x, row += octetsParPixel) {
-      row[0] = bleu.t[row[0]];
-      row[1] = vert.t[row[1]];
+    if (octetsParPixel == 4) {
+      for (int32_t x = 0; x < w; ++x, row += 4) {
+        const uint32_t v = Lire32(row);
+        Ecrire32(row, (v & 0xFF000000) | uint32_t(rouge.t[v >> 16 & 255]) << 16 | bleuVert[v & 0xFFFF]);
+      }
+      return;
+    }
+    for (int32_t x = 0; x < w; ++x, row += 3) {
+      Ecrire16(row, bleuVert[Lire16(row)]);
       row[2] = rouge.t[row[2]];
     }
   });
@@ -181,15 +191,20 @@ constexpr long double CENTIEME = 0.01L;
 constexpr long double TIERS = 1.0L / 3;
 
 // The grey steps: each channel × I × 0.01, red + green, + blue, × 1/3, each rounded.
-long double TermeGris(uint64_t valeur, unsigned intensite) {
-  volatile long double terme = (long double)(valeur * intensite) * CENTIEME;
-  return terme;
-}
+long double TermeGris(uint64_t valeur, unsigned intensite) { return (long double)(valeur * intensite) * CENTIEME; }
 long double MoyenneGris(long double rouge, long double vert, long double bleu) {
-  volatile long double somme = rouge + vert;
-  volatile long double total = somme + bleu;
-  volatile long double moyenne = total * TIERS;
-  return moyenne;
+  const long double somme = rouge + vert;
+  const long double total = somme + bleu;
+  return total * TIERS;
+}
+
+// The extended grey where the exact one is k + 1/2: it lies within a hair of
+// k + 1/2, which is exact in the format, so comparing rounds it.
+uint32_t ArrondirDemi(long double moyenne, uint32_t k) {
+  const long double demi = (long double)k + 0.5L;
+  if (moyenne > demi) return k + 1;
+  if (moyenne < demi) return k;
+  return k % 2 == 0 ? k : k + 1;
 }
 
 // The exact grey is (R + G + B) × I / 300. The extended steps stray from it by
@@ -198,8 +213,8 @@ long double MoyenneGris(long double rouge, long double vert, long double bleu) {
 uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) {
   const uint64_t n = (rouge + vert + bleu) * intensite;
   if (n % 300 != 150) return uint32_t((n + 150) / 300);
-  return uint32_t(std::nearbyintl(
-      MoyenneGris(TermeGris(rouge, intensite), TermeGris(vert, intensite), TermeGris(bleu, intensite))));
+  return ArrondirDemi(MoyenneGris(TermeGris(rouge, intensite), TermeGris(vert, intensite), TermeGris(bleu, intensite)),
+                      uint32_t(n / 300));
 }
 
 // Greys of byte channels: by the channel sum except at the halves, which take
@@ -210,23 +225,42 @@ class GrisOctets {
     for (unsigned v = 0; v < 256; ++v) FTerme[v] = TermeGris(v, intensite);
     for (unsigned s = 0; s < 766; ++s) {
       const unsigned n = s * intensite;
-      FParSomme[s] = n % 300 == 150 ? -1 : int16_t((n + 150) / 300);
+      FParSomme[s] = n % 300 == 150 ? int16_t(-1 - int(n / 300)) : int16_t((n + 150) / 300);
     }
   }
-  uint8_t operator()(uint8_t rouge, uint8_t vert, uint8_t bleu) const {
+  uint8_t operator()(unsigned rouge, unsigned vert, unsigned bleu) const {
     const int16_t g = FParSomme[rouge + vert + bleu];
     if (g >= 0) return uint8_t(g);
-    return uint8_t(std::nearbyintl(MoyenneGris(FTerme[rouge], FTerme[vert], FTerme[bleu])));
+    return uint8_t(ArrondirDemi(MoyenneGris(FTerme[rouge], FTerme[vert], FTerme[bleu]), uint32_t(-1 - g)));
   }
 
  private:
   long double FTerme[256];
-  int16_t FParSomme[766];
+  int16_t FParSomme[766];  // the grey, or -1 - k at the halves k + 1/2
 };
 
 void GriserOctets(TFichierBitmap& b, int octetsParPixel, const GrisOctets& gris) {
   PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
-    for (int32_t x = 0; x < w; ++x, row += octetsParPixel) {
+    int32_t x = 0;
+    if (octetsParPixel == 4) {
+      for (; x < w; ++x, row += 4) {
+        const uint32_t v = Lire32(row);
+        Ecrire32(row, (v & 0xFF000000) | gris(v >> 16 & 255, v >> 8 & 255, v & 255) * 0x010101u);
+      }
+      return;
+    }
+    // Four 3-byte pixels are three 32-bit words: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+    for (; x + 4 <= w; x += 4, row += 12) {
+      const uint32_t m0 = Lire32(row), m1 = Lire32(row + 4), m2 = Lire32(row + 8);
+      const uint32_t g0 = gris(m0 >> 16 & 255, m0 >> 8 & 255, m0 & 255);
+      const uint32_t g1 = gris(m1 >> 8 & 255, m1 & 255, m0 >> 24);
+      const uint32_t g2 = gris(m2 & 255, m1 >> 24, m1 >> 16 & 255);
+      const uint32_t g3 = gris(m2 >> 24, m2 >> 16 & 255, m2 >> 8 & 255);
+      Ecrire32(row, g0 * 0x010101u | g1 << 24);
+      Ecrire32(row + 4, g1 * 0x0101u | g2 * 0x01010000u);
+      Ecrire32(row + 8, g2 | g3 * 0x01010100u);
+    }
+    for (; x < w; ++x, row += 3) {
       const uint8_t g = gris(row[2], row[1], row[0]);
       row[0] = g;
       row[1] = g;

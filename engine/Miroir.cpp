@@ -43,11 +43,40 @@ bool LignesDansTampon(const TFichierBitmap& b, int64_t octetsUtiles) {
          h * b.FTailleLigne <= b.FTailleImage;
 }
 
+// Eight bytes of a row at once: v read little-endian, returned with its
+// P-byte pixels (bits for P = 0, nibbles for P = -1) in reverse order.
+template <int P>
+uint64_t RenverserHuit(uint64_t v) {
+  if constexpr (P == 4) return v >> 32 | v << 32;
+  v = __builtin_bswap64(v);
+  if constexpr (P == 2) v = (v >> 8 & 0x00FF00FF00FF00FFull) | (v & 0x00FF00FF00FF00FFull) << 8;
+  if constexpr (P == -1 || P == 0) v = (v >> 4 & 0x0F0F0F0F0F0F0F0Full) | (v & 0x0F0F0F0F0F0F0F0Full) << 4;
+  if constexpr (P == 0) {
+    v = (v >> 2 & 0x3333333333333333ull) | (v & 0x3333333333333333ull) << 2;
+    v = (v >> 1 & 0x5555555555555555ull) | (v & 0x5555555555555555ull) << 1;
+  }
+  return v;
+}
+
+// s[k] = unite(row[n - 1 - k]) for k = 0 ... n - 1, eight bytes at a time where possible;
+// P says what the byte holds, as for RenverserHuit.
+template <int P, class Unite>
+void RenverserOctets(const uint8_t* row, uint8_t* s, int32_t n, Unite unite) {
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, row + n - k - 8, 8);
+    v = RenverserHuit<P>(v);
+    std::memcpy(s + k, &v, 8);
+  }
+  for (; k < n; ++k) s[k] = unite(row[n - 1 - k]);
+}
+
 // s receives the n used bytes of row mirrored; `suivant` is the byte after them.
 void Miroir1Bit(const uint8_t* row, uint8_t* s, int32_t w, uint8_t suivant) {
   const int32_t n = (w - 1) / 8 + 1;
   const int32_t r = w % 8;
-  for (int32_t j = 0; j < n; ++j) s[j] = RenverserBits(row[n - 1 - j]);
+  RenverserOctets<0>(row, s, n, RenverserBits);
   if (r == 0) return;
   // The reversed string starts with the 8 - r bits that lay beyond the width.
   for (int32_t j = 0; j < n; ++j) {
@@ -56,10 +85,7 @@ void Miroir1Bit(const uint8_t* row, uint8_t* s, int32_t w, uint8_t suivant) {
   }
 }
 
-void Miroir4BitsPair(const uint8_t* row, uint8_t* s, int32_t w) {
-  const int32_t n = w / 2;
-  for (int32_t k = 0; k < n; ++k) s[k] = EchangerQuartets(row[n - 1 - k]);
-}
+void Miroir4BitsPair(const uint8_t* row, uint8_t* s, int32_t w) { RenverserOctets<-1>(row, s, w / 2, EchangerQuartets); }
 
 // Odd widths shift every pixel by half a byte, so this goes pixel by pixel.
 void Miroir4BitsImpair(const uint8_t* row, uint8_t* s, int32_t w) {
@@ -79,11 +105,24 @@ void Miroir4BitsImpair(const uint8_t* row, uint8_t* s, int32_t w) {
   }
 }
 
+// Whole pixels of 1, 2 or 4 bytes, eight bytes at a time, then the rest one by one.
 template <int OctetsParPixel>
 void MiroirPixels(const uint8_t* row, uint8_t* s, int32_t w) {
-  const uint8_t* source = row + int64_t(w - 1) * OctetsParPixel;
-  for (int32_t k = 0; k < w; ++k, s += OctetsParPixel, source -= OctetsParPixel)
-    std::memcpy(s, source, OctetsParPixel);
+  const int64_t n = int64_t(w) * OctetsParPixel;
+  int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, row + n - k - 8, 8);
+    v = RenverserHuit<OctetsParPixel>(v);
+    std::memcpy(s + k, &v, 8);
+  }
+  for (; k < n; k += OctetsParPixel) std::memcpy(s + k, row + n - k - OctetsParPixel, OctetsParPixel);
+}
+
+// 3-byte pixels do not fill eight bytes evenly: one pixel at a time.
+void MiroirPixels24(const uint8_t* row, uint8_t* s, int32_t w) {
+  const uint8_t* source = row + int64_t(w - 1) * 3;
+  for (int32_t k = 0; k < w; ++k, s += 3, source -= 3) std::memcpy(s, source, 3);
 }
 
 }  // namespace
@@ -135,7 +174,7 @@ void TFichierBitmap::RenverserHorizontal() {
         break;
       case 8: MiroirPixels<1>(row, s, w); break;
       case 16: MiroirPixels<2>(row, s, w); break;
-      case 24: MiroirPixels<3>(row, s, w); break;
+      case 24: MiroirPixels24(row, s, w); break;
       case 32: MiroirPixels<4>(row, s, w); break;
     }
     std::memcpy(row, s, size_t(utiles));
