@@ -5,10 +5,10 @@
 //   krova-gen corpus DOSSIER            fuzzing seeds: every depth and layout
 //   krova-gen corpus-palette DOSSIER    fuzzing seeds of palette files
 // FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,7 @@ bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie, co
   std::vector<uint8_t> rangee(static_cast<size_t>(ligne));
   for (int64_t rang = 0; rang < h; ++rang) {
     const int64_t y = v.hautEnBas ? h - 1 - rang : rang;
-    std::memset(rangee.data(), 0, rangee.size());
+    std::fill(rangee.begin(), rangee.end(), uint8_t(0));
     for (int64_t x = 0; x < l; ++x) {
       uint8_t r, g, b;
       Couleur(x, y, l, h, r, g, b);

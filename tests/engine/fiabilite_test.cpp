@@ -366,17 +366,20 @@ TEST(Fiabilite, EntetesHostiles) {
       {"largeur 0, haut en bas", 0, -184, 16, 0, -1, nullptr, true},
       {"profondeur 0", 5, 5, 0, 0, -1, nullptr, true},
   };
+  // A 24-bit 1 x 1 file whose fields are then set in place: the sizes they
+  // claim are never built.
+  DescriptionBmp benin;
+  const std::vector<uint8_t> base = FabriquerBmp(benin);
   for (const Cas& c : cas) {
-    DescriptionBmp d;
-    d.largeur = c.largeur;
-    d.hauteur = c.hauteur;
-    d.nbBpp = c.nbBpp;
-    d.clrUsed = c.clrUsed;
-    if (c.nbBpp == 0) d.palette = PaletteRampe(1);
-    d.tronquerA = c.charge ? -1 : 64;
-    std::vector<uint8_t> octets = FabriquerBmp(d);
-    // Set in place: the fixture would fill the file up to the offset.
-    if (c.offBits >= 0) std::memcpy(octets.data() + 10, &c.offBits, 4);
+    std::vector<uint8_t> octets = base;
+    auto poser = [&octets](size_t position, uint32_t valeur, size_t taille) {
+      std::memcpy(octets.data() + position, &valeur, taille);
+    };
+    poser(18, uint32_t(c.largeur), 4);
+    poser(22, uint32_t(c.hauteur), 4);
+    poser(28, c.nbBpp, 2);
+    poser(46, c.clrUsed, 4);
+    if (c.offBits >= 0) poser(10, uint32_t(c.offBits), 4);
     const std::string chemin = DossierTemporaire() + "/hostile.bmp";
     EcrireFichier(chemin, octets);
     EnregistreurMessages enregistreur;
