@@ -58,7 +58,7 @@ void VerifierDeuxConversions(const TFichierBitmap& source, const std::vector<Bgr
       b.ConvertirEn24Bits();
     else
       b.ConvertirEn32Bits(0xC3);
-    ASSERT_EQ(b.FEnteteInfo.biBitCount, cible) << nom;
+    ASSERT_EQ(int64_t(b.FEnteteInfo.biBitCount), cible) << nom;
     for (size_t x = 0; x < attendus.size(); ++x) {
       EXPECT_EQ(Pixel(b, int(x)), attendus[x]) << nom << " to " << cible << ", pixel " << x;
       if (cible == 32) {
@@ -188,20 +188,20 @@ TEST(Conversion, EntetesEtTailles) {
     EXPECT_EQ(b.FInfo, info);
     EXPECT_EQ(b.FPalette, palette);
     EXPECT_EQ(b.FMasqueVert, 0x07E0u);
-    EXPECT_EQ(b.FEnteteFichier.bfType, BMP_SIGNATURE);
-    EXPECT_EQ(b.FEnteteFichier.bfOffBits, 54u);
-    EXPECT_EQ(b.FEnteteFichier.bfSize, uint32_t(54 + 3 * pas));
+    EXPECT_EQ(int64_t(b.FEnteteFichier.bfType), BMP_SIGNATURE);
+    EXPECT_EQ(int64_t(b.FEnteteFichier.bfOffBits), 54u);
+    EXPECT_EQ(int64_t(b.FEnteteFichier.bfSize), uint32_t(54 + 3 * pas));
     const BITMAPINFOHEADER& e = b.FEnteteInfo;
-    EXPECT_EQ(e.biSize, 40u);
-    EXPECT_EQ(e.biBitCount, cible);
-    EXPECT_EQ(e.biCompression, BI_RGB);
-    EXPECT_EQ(e.biSizeImage, uint32_t(3 * pas));
-    EXPECT_EQ(e.biClrUsed, 0u);
-    EXPECT_EQ(e.biClrImportant, 0u);
-    EXPECT_EQ(e.biWidth, avant.biWidth);
-    EXPECT_EQ(e.biHeight, avant.biHeight);
-    EXPECT_EQ(e.biPlanes, avant.biPlanes);
-    EXPECT_EQ(e.biXPelsPerMeter, avant.biXPelsPerMeter);
+    EXPECT_EQ(int64_t(e.biSize), 40u);
+    EXPECT_EQ(int64_t(e.biBitCount), cible);
+    EXPECT_EQ(int64_t(e.biCompression), BI_RGB);
+    EXPECT_EQ(int64_t(e.biSizeImage), uint32_t(3 * pas));
+    EXPECT_EQ(int64_t(e.biClrUsed), 0u);
+    EXPECT_EQ(int64_t(e.biClrImportant), 0u);
+    EXPECT_EQ(int64_t(e.biWidth), int64_t(avant.biWidth));
+    EXPECT_EQ(int64_t(e.biHeight), int64_t(avant.biHeight));
+    EXPECT_EQ(int64_t(e.biPlanes), int64_t(avant.biPlanes));
+    EXPECT_EQ(int64_t(e.biXPelsPerMeter), int64_t(avant.biXPelsPerMeter));
     EXPECT_EQ(std::memcmp(&b.FInfo->bmiHeader, &e, sizeof e), 0);
   }
 }
@@ -216,9 +216,9 @@ TEST(Conversion, RelueApresEcriture) {
   TFichierBitmap relue;
   relue.ChargerFichier(chemin);
   ASSERT_TRUE(relue.FCharge);
-  EXPECT_EQ(relue.FEnteteInfo.biBitCount, 24);
+  EXPECT_EQ(int64_t(relue.FEnteteInfo.biBitCount), 24);
   EXPECT_FALSE(relue.FMasques);
-  EXPECT_EQ(relue.FEnteteFichier.bfOffBits, 54u);
+  EXPECT_EQ(int64_t(relue.FEnteteFichier.bfOffBits), 54u);
   EXPECT_EQ(Octets(relue.FPixels, relue.FPixels + relue.FTailleImage), Octets(b.FPixels, b.FPixels + b.FTailleImage));
   EXPECT_EQ(Pixel(relue, 0), (Bgr{255, 255, 255}));
   EXPECT_EQ(Pixel(relue, 0, 1), (Bgr{0, 0, 255}));
@@ -251,7 +251,7 @@ TEST(Conversion, RienNeChangeSansConversion) {
   TFichierBitmap vide;
   vide.ConvertirEn24Bits();
   vide.ConvertirEn32Bits(255);
-  EXPECT_EQ(vide.FEnteteInfo.biBitCount, 0);
+  EXPECT_EQ(int64_t(vide.FEnteteInfo.biBitCount), 0);
   EXPECT_EQ(vide.FPixels, nullptr);
 }
 
@@ -270,8 +270,8 @@ TEST(Conversion, HauteurZero) {
   EXPECT_EQ(b.FPixels, nullptr);
   EXPECT_EQ(b.FTailleImage, 0);
   EXPECT_EQ(b.FTailleLigne, 24);
-  EXPECT_EQ(b.FEnteteInfo.biBitCount, 24);
-  EXPECT_EQ(b.FEnteteFichier.bfSize, 54u);
+  EXPECT_EQ(int64_t(b.FEnteteInfo.biBitCount), 24);
+  EXPECT_EQ(int64_t(b.FEnteteFichier.bfSize), 54u);
   EXPECT_EQ(b.FNbCouleurs, 0);
 }
 

@@ -134,7 +134,9 @@ TEST(Inverser, DeuxFoisRendLImage) {
       }
       b.Inverser();
       EXPECT_EQ(Pixels(b), pixels);
-      EXPECT_EQ(std::memcmp(palette.data(), b.FPalette, palette.size() * 4), 0);
+      if (!palette.empty()) {
+        EXPECT_EQ(std::memcmp(palette.data(), b.FPalette, palette.size() * 4), 0);
+      }
     }
   }
 }
