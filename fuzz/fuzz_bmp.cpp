@@ -2,21 +2,16 @@
 // operation, drawing, the writer and the reader again.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 
 #include "fuzz/Cible.h"
 
 namespace {
 verification::Chemins gChemins;
-
-void Nettoyer() { std::filesystem::remove_all(std::filesystem::path(gChemins.entree).parent_path()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallerPresentateur([](const Message&) { return ReponseMessage::Ok; });
   gChemins = verification::CheminsDuProcessus();
-  std::atexit(Nettoyer);
   return 0;
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -13,11 +12,6 @@ namespace {
 verification::Chemins gChemins;
 std::vector<std::unique_ptr<TFichierBitmap>> gImages;
 int gMessages = 0;
-
-void Nettoyer() {
-  gImages.clear();
-  std::filesystem::remove_all(std::filesystem::path(gChemins.entree).parent_path());
-}
 
 // A 3 x 2 image of that depth with its full table.
 std::unique_ptr<TFichierBitmap> Image(uint16_t nbBpp) {
@@ -49,7 +43,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   gChemins = verification::CheminsDuProcessus();
   for (uint16_t nbBpp : {1, 4, 8}) gImages.push_back(Image(nbBpp));
-  std::atexit(Nettoyer);
   return 0;
 }
 
