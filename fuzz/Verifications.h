@@ -38,12 +38,16 @@ inline bool EcrireOctets(const std::string& chemin, const uint8_t* octets, size_
   return std::fclose(f) == 0 && ok;
 }
 
+// Where the sums go, so that the reads are never optimised away.
+inline volatile uint32_t gPuits = 0;
+
 // Reads every byte of a block of the size the object claims, so that a block
 // smaller than its recorded size is caught by AddressSanitizer.
 inline uint32_t Parcourir(const void* bloc, int64_t taille) {
   const auto* octets = static_cast<const uint8_t*>(bloc);
   uint32_t somme = 0;
   for (int64_t i = 0; i < taille; ++i) somme += octets[i];
+  gPuits = somme;
   return somme;
 }
 
@@ -87,12 +91,14 @@ inline std::string Dessiner(TFichierBitmap& b, const char* etape, bool palette) 
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP surface = CreateCompatibleBitmap(dc, 37, 23);
   HGDIOBJ ancien = SelectObject(dc, surface);
-  if (dc == nullptr || surface == nullptr || ancien == nullptr) return "surface de dessin impossible";
-  b.Afficher(dc, 37, 23);
-  if (palette) b.AfficherPalette(dc, 37, 23);
-  SelectObject(dc, ancien);
+  if (ancien != nullptr) {
+    b.Afficher(dc, 37, 23);
+    if (palette) b.AfficherPalette(dc, 37, 23);
+    SelectObject(dc, ancien);
+  }
   DeleteObject(surface);
   DeleteDC(dc);
+  if (ancien == nullptr) return "surface de dessin impossible";
   if (NombreObjetsGdi() != avant) return std::string("objets graphiques laissés (") + etape + ")";
   return "";
 }

@@ -149,11 +149,17 @@ TEST(Fiabilite, LesGrainesSeChargentToutes) {
 }
 
 TEST(Fiabilite, CorpusPaletteEtRegressions) {
+  // Counts the refusals, as the fuzz target does.
   int messages = 0;
-  PresentateurMessages precedent = InstallerPresentateur([&messages](const Message&) {
-    ++messages;
-    return ReponseMessage::Ok;
-  });
+  struct Compteur {
+    PresentateurMessages precedent;
+    explicit Compteur(int& n)
+        : precedent(InstallerPresentateur([&n](const Message&) {
+            ++n;
+            return ReponseMessage::Ok;
+          })) {}
+    ~Compteur() { InstallerPresentateur(precedent); }
+  } compteur(messages);
   const verification::Chemins chemins = CheminsDans(DossierTemporaire());
   std::vector<std::unique_ptr<TFichierBitmap>> images;
   for (uint16_t nbBpp : {1, 4, 8}) {
@@ -173,7 +179,6 @@ TEST(Fiabilite, CorpusPaletteEtRegressions) {
     for (auto& image : images)
       EXPECT_EQ(verification::VerifierPalette(octets.data(), octets.size(), chemins, *image, messages), "") << f;
   }
-  InstallerPresentateur(precedent);
 }
 
 TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
