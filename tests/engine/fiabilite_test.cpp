@@ -19,12 +19,6 @@
 
 namespace fs = std::filesystem;
 
-// The build gives the generator's path and the folder of saved failures.
-#ifndef KROVA_GEN
-#define KROVA_GEN ""
-#define KROVA_REGRESSIONS ""
-#endif
-
 namespace {
 
 verification::Chemins CheminsDans(const std::string& dossier) {
@@ -40,12 +34,9 @@ std::vector<fs::path> Fichiers(const std::string& dossier, const std::string& ex
   return fichiers;
 }
 
-// The seeds as `make fuzz` writes them, and the saved failures.
+// The seeds as `make fuzz` writes them (KROVA_GEN is the generator built with
+// the tests), and the saved failures (KROVA_REGRESSIONS).
 std::vector<fs::path> Corpus(const char* mode, const std::string& extension) {
-  if (*KROVA_GEN == '\0' || *KROVA_REGRESSIONS == '\0') {
-    ADD_FAILURE() << "KROVA_GEN et KROVA_REGRESSIONS ne sont pas définis pour ce test";
-    return {};
-  }
   const std::string dossier = DossierTemporaire();
   const std::string commande = std::string(KROVA_GEN) + " " + mode + " " + dossier;
   EXPECT_EQ(std::system(commande.c_str()), 0) << commande;

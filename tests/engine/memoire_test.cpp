@@ -36,11 +36,6 @@
 #define SAUTER_SOUS_ASAN() (void)0
 #endif
 
-// The build gives the path of the built command.
-#ifndef KROVA_LOT
-#define KROVA_LOT ""
-#endif
-
 namespace {
 
 constexpr uint64_t MIO = 1 << 20;
@@ -163,9 +158,9 @@ TEST(Memoire, UneOperationSansMemoireLaisseLImageIntacte) {
   }
 }
 
+// KROVA_LOT is the path of the command built with the tests.
 TEST(Memoire, KrovaLotSansMemoireFinitEnStatut3) {
   SAUTER_SOUS_ASAN();
-  ASSERT_NE(*KROVA_LOT, '\0') << "KROVA_LOT n'est pas défini pour ce test";
   struct Cas {
     const char* nom;
     std::string fichier;
