@@ -59,11 +59,6 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments);
 
 extern const char* const TEXTE_USAGE;
 
-// The properties window's size text: bytes up to 1024, then Ko, then Mo, with
-// 3 significant digits or 1 decimal (whichever keeps fewer), half rounded up
-// on the exact decimal expansion, and scientific form from 1000.
-std::string FormaterTaille(int32_t taille, const std::string& separateurDecimal);
-
 // Runs the command: engine messages and errors go to `erreurs`, the infos
 // lines to `sortie`. Returns the exit status.
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,

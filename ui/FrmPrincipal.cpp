@@ -7,11 +7,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/FichierBitmap.h"
 #include "platform/GdiQt.h"
 #include "platform/MessageBox.h"
+#include "platform/TexteTaille.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
@@ -37,35 +37,6 @@ class TZoneImage : public QWidget {
  private:
   TFrmPrincipal* FFenetre;
 };
-
-// Number text of taille / 2^decalage: at most 3 significant digits and 1
-// decimal, halves rounded up on the exact value, scientific form from 1000.
-// The value is a dyadic fraction, so integer arithmetic rounds it exactly.
-QString TexteNombre(int64_t taille, int decalage) {
-  const int64_t denominateur = int64_t(1) << decalage;
-  int chiffresEntiers = 0;
-  for (int64_t entier = taille / denominateur; entier > 0; entier /= 10) ++chiffresEntiers;
-  // Digits kept after the point: 1, or fewer when 3 significant digits are
-  // reached before it (negative: tens, hundreds... are rounded off).
-  const int decimales = std::min(1, 3 - std::max(chiffresEntiers, 1));
-  int64_t puissance = 1;
-  for (int i = 0; i < std::abs(decimales); ++i) puissance *= 10;
-  // arrondi = floor(valeur x 10^decimales + 1/2), valeur = taille / denominateur
-  const int64_t numerateur = decimales >= 0 ? taille * puissance : taille;
-  const int64_t diviseur = decimales >= 0 ? denominateur : denominateur * puissance;
-  const int64_t arrondi = (2 * numerateur + diviseur) / (2 * diviseur);
-  const QString separateur = QLocale().decimalPoint();
-  if (decimales == 1)
-    return QString::number(arrondi / 10) + separateur + QString::number(arrondi % 10);
-  const int64_t resultat = arrondi * puissance;
-  if (resultat < 1000) return QString::number(resultat) + separateur + QLatin1Char('0');
-  QString chiffres = QString::number(resultat);
-  const qsizetype exposant = chiffres.size() - 1;
-  while (chiffres.endsWith(QLatin1Char('0'))) chiffres.chop(1);
-  QString texte = chiffres.left(1);
-  if (chiffres.size() > 1) texte += separateur + chiffres.mid(1);
-  return texte + QLatin1Char('E') + QString::number(exposant);
-}
 }  // namespace
 
 TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new TZoneImage(this)) {
@@ -184,9 +155,7 @@ bool TFrmPrincipal::BitmapCharge() {
 }
 
 QString TFrmPrincipal::FormaterTaille(int32_t taille) {
-  if (taille <= 1024) return QString::number(taille) + QStringLiteral(" Octets");
-  if (taille <= 1048576) return TexteNombre(taille, 10) + QStringLiteral(" Ko");
-  return TexteNombre(taille, 20) + QStringLiteral(" Mo");
+  return QString::fromStdString(TexteTaille(taille, QLocale().decimalPoint().toStdString()));
 }
 
 void TFrmPrincipal::OuvrirClick() {

@@ -17,6 +17,7 @@
 #include "engine/FichierBitmap.h"
 #include "platform/Gdi.h"
 #include "platform/GdiQt.h"
+#include "platform/TexteTaille.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 
@@ -377,8 +378,8 @@ TEST(Lot, FormaterTaille) {
       {10188, "9,9 Ko"},         {10189, "10,0 Ko"},         {102349, "100,0 Ko"},
       {1024 * 1024 - 1, "1,02E3 Ko"}, {INT32_MAX, "2,05E3 Mo"}, {1010 * 1048576, "1,01E3 Mo"},
   };
-  for (const auto& c : cas) EXPECT_EQ(FormaterTaille(c.octets, ","), c.texte) << c.octets;
-  EXPECT_EQ(FormaterTaille(1280, "."), "1.3 Ko");
+  for (const auto& c : cas) EXPECT_EQ(TexteTaille(c.octets, ","), c.texte) << c.octets;
+  EXPECT_EQ(TexteTaille(1280, "."), "1.3 Ko");
 }
 
 namespace {
