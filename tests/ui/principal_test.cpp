@@ -11,11 +11,17 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
@@ -348,6 +354,43 @@ class TestPrincipal : public QObject {
     CliquerMenu("Fichier", "Ouvrir");
     QCOMPARE(FrmPrincipal->windowTitle(), bon);
     QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+  }
+
+  // A valid file whose pixel buffer cannot be allocated, opened from the menu
+  // in a child process with a limited address space: the default report
+  // shows it and the program goes on.
+  void memoireInsuffisante() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves the address space a limit would need");
+#endif
+    DescriptionBmp grand;
+    grand.largeur = 16384;
+    grand.hauteur = 43690;  // 2 GiB of rows, left as a hole in the file
+    grand.tronquerA = 54;
+    const QString chemin = EcrireBmp(grand, QStringLiteral("grand.bmp"));
+    std::filesystem::resize_file(chemin.toStdString(), 54 + uint64_t(16384) * 3 * 43690);
+    const QString bon = EcrireBmp(Image24());
+
+    std::fflush(nullptr);
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t octets = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+      const rlimit limite{octets, octets};
+      if (::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+      FDialogues.reponses.push_back(chemin);
+      CliquerMenu("Fichier", "Ouvrir");
+      const bool rapport = Textes() == QStringList{QStringLiteral("KRova | Mémoire insuffisante.")};
+      FDialogues.reponses.push_back(bon);
+      CliquerMenu("Fichier", "Ouvrir");
+      const bool continue_ = FrmPrincipal->windowTitle() == bon && FMessages->messages.size() == 1;
+      ::_exit(rapport && continue_ ? 0 : 1);
+    }
+    int etat = 0;
+    QCOMPARE(::waitpid(enfant, &etat, 0), enfant);
+    QVERIFY2(WIFEXITED(etat), "the child was killed");
+    QCOMPARE(WEXITSTATUS(etat), 0);
   }
 
   void rapportParDefaut_data() {
