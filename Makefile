@@ -1,6 +1,7 @@
 # Entry points: `make run` builds and starts the editor, `make test` builds and runs every test.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+FUZZ_PACKAGES = clang libclang-rt-14-dev
 PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -40,7 +41,8 @@ test-sanitize: deps
 # on a corpus seeded by krova-gen (FUZZ_JOBS processes each).
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
-fuzz: deps
+fuzz:
+	$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 	BUILD_FUZZ=$(CURDIR)/build-fuzz fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build
