@@ -2,10 +2,14 @@
 // Fractional channel arithmetic is 80-bit extended, each step rounded to
 // nearest even: long double on x86-64, built without contraction or fast math.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <emmintrin.h>  // SSE2, always there on x86-64
+#include <tmmintrin.h>  // SSSE3, used where the processor has it
 
 #include "engine/FichierBitmap.h"
 
@@ -19,13 +23,17 @@ bool LignesDansTampon(const TFichierBitmap& b, int64_t octetsUtiles) {
   return b.FPixels != nullptr && octetsUtiles <= b.FTailleLigne && h * b.FTailleLigne <= b.FTailleImage;
 }
 
-// Calls f(row) for every row when the image has pixels of this depth to process.
+// The image has pixels of this depth to process.
+bool ALignesATraiter(const TFichierBitmap& b, int profondeur) {
+  const int32_t w = b.FEnteteInfo.biWidth;
+  return w > 0 && b.FEnteteInfo.biHeight > 0 && LignesDansTampon(b, (int64_t(w) * profondeur + 7) / 8);
+}
+
+// Calls f(row, width) for every row when the image has pixels of this depth to process.
 template <class F>
 void PourChaqueLigne(TFichierBitmap& b, int profondeur, F f) {
-  const int32_t w = b.FEnteteInfo.biWidth;
-  const int32_t h = b.FEnteteInfo.biHeight;
-  if (w <= 0 || h <= 0 || !LignesDansTampon(b, (int64_t(w) * profondeur + 7) / 8)) return;
-  for (int32_t i = 0; i < h; ++i) f(b.FPixels + int64_t(i) * b.FTailleLigne, w);
+  if (!ALignesATraiter(b, profondeur)) return;
+  for (int32_t i = 0; i < b.FEnteteInfo.biHeight; ++i) f(b.FPixels + int64_t(i) * b.FTailleLigne, b.FEnteteInfo.biWidth);
 }
 
 // The colour-table entries the header block really holds.
@@ -217,55 +225,231 @@ uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) 
                       uint32_t(n / 300));
 }
 
-// Greys of byte channels: by the channel sum except at the halves, which take
-// the extended steps from per-channel terms.
+// ---- greyscale of byte channels (24- and 32-bit pixels)
+// Outside the halves the grey is the rounded (R + G + B) × I / 300, taken from
+// the channel sum by table or, four pixels at a time, by exact integer
+// arithmetic. At the halves it is k or k + 1, and the extended steps are not
+// run per pixel: each term T(v) = fl(v × I × 0.01) is a whole number of units
+// of 2^-70 (0.01 has the exponent -7), so the exact sum fl(T(R) + T(G)) + T(B)
+// is too, and every later step (rounding that sum to the extended format,
+// × 1/3, rounding, rounding to an integer) is monotonic in it. So one
+// threshold on the exact sum, found once per call by running those steps,
+// decides each half. The exact sum and the threshold both lie within 2^20
+// units of (R + G + B) × I / 100, so their difference is exact in 64-bit
+// arithmetic modulo 2^64, and the values are kept modulo 2^64.
+
+// x, 0 or at least 2^-7 in the extended format, in units of 2^-70 modulo 2^64.
+uint64_t Unites(long double x) {
+  uint64_t significande;
+  uint16_t exposant;
+  std::memcpy(&significande, &x, 8);
+  std::memcpy(&exposant, reinterpret_cast<const uint8_t*>(&x) + 8, 2);
+  if (significande == 0) return 0;
+  return significande << (exposant - 16383 - 63 + 70);
+}
+
+// Whether an extended sum of the three terms gives a grey above k, its exact
+// value being k + 1/2.
+bool ArrondiVersLeHaut(long double somme, uint32_t k) { return ArrondirDemi(somme * TIERS, k) > k; }
+
+// The smallest exact sum of the three terms, in units, whose grey is k + 1:
+// first the smallest extended sum that gives it, then the lowest exact value
+// that rounds to that one.
+uint64_t SeuilDemi(uint32_t k) {
+  long double somme = 3.0L * k + 1.5L;
+  if (ArrondiVersLeHaut(somme, k)) {
+    for (long double avant = std::nextafterl(somme, 0); ArrondiVersLeHaut(avant, k);
+         avant = std::nextafterl(avant, 0))
+      somme = avant;
+  } else {
+    do somme = std::nextafterl(somme, 1000); while (!ArrondiVersLeHaut(somme, k));
+  }
+  // The sum lies far from a power of two, so the midpoint below it is half a
+  // unit in the last place down; that midpoint rounds up to it only when its
+  // significand is even.
+  int exposant;
+  std::frexp(somme, &exposant);
+  const uint64_t demiUlp = uint64_t(1) << (exposant - 65 + 70);
+  const uint64_t unites = Unites(somme);
+  return unites - demiUlp + (unites / (2 * demiUlp) & 1);
+}
+
 class GrisOctets {
  public:
-  explicit GrisOctets(unsigned intensite) {
-    for (unsigned v = 0; v < 256; ++v) FTerme[v] = TermeGris(v, intensite);
+  // Bit 31 of a ParSomme entry marks the halves, whose bytes hold the lower grey k.
+  static constexpr uint32_t DEMI = 0x80000000;
+
+  explicit GrisOctets(unsigned intensite) : FIntensite(intensite) {
+    long double terme[256];
+    for (unsigned v = 0; v < 256; ++v) {
+      terme[v] = TermeGris(v, intensite);
+      FTerme[v] = Unites(terme[v]);
+    }
+    bool demies = false;
     for (unsigned s = 0; s < 766; ++s) {
       const unsigned n = s * intensite;
-      FParSomme[s] = n % 300 == 150 ? int16_t(-1 - int(n / 300)) : int16_t((n + 150) / 300);
+      const uint32_t k = n / 300;
+      FParSomme[s] = n % 300 == 150 ? DEMI | k * 0x010101u : (n + 150) / 300 * 0x010101u;
+      FSeuil[s] = n % 300 == 150 ? SeuilDemi(k) : 0;
+      demies = demies || n % 300 == 150;
     }
+    if (!demies) return;
+    // fl(T(R) + T(G)) less the exact sum: at most half a unit in its last
+    // place, 2^14 units below 512.
+    FEcartRougeVert.resize(65536);
+    for (unsigned r = 0; r < 256; ++r)
+      for (unsigned v = 0; v < 256; ++v) {
+        const long double somme = terme[r] + terme[v];
+        FEcartRougeVert[r << 8 | v] = int16_t(Unites(somme) - FTerme[r] - FTerme[v]);
+      }
   }
-  uint8_t operator()(unsigned rouge, unsigned vert, unsigned bleu) const {
-    const int16_t g = FParSomme[rouge + vert + bleu];
-    if (g >= 0) return uint8_t(g);
-    return uint8_t(ArrondirDemi(MoyenneGris(FTerme[rouge], FTerme[vert], FTerme[bleu]), uint32_t(-1 - g)));
+  unsigned Intensite() const { return FIntensite; }
+  // The grey of a channel sum in bytes 0 to 2, with DEMI at the halves.
+  uint32_t ParSomme(unsigned somme) const { return FParSomme[somme]; }
+  // The grey of a colour whose channel sum is a half.
+  uint8_t Demi(unsigned rouge, unsigned vert, unsigned bleu) const {
+    const unsigned s = rouge + vert + bleu;
+    const uint64_t exacte =
+        FTerme[rouge] + FTerme[vert] + uint64_t(int64_t(FEcartRougeVert[rouge << 8 | vert])) + FTerme[bleu];
+    return uint8_t(FParSomme[s] + (int64_t(exacte - FSeuil[s]) >= 0));
   }
 
  private:
-  long double FTerme[256];
-  int16_t FParSomme[766];  // the grey, or -1 - k at the halves k + 1/2
+  unsigned FIntensite;
+  uint32_t FParSomme[766];
+  uint64_t FSeuil[766];                  // at the halves, the threshold of the exact sum
+  uint64_t FTerme[256];                  // T(v)
+  std::vector<int16_t> FEcartRougeVert;  // only when there are halves
 };
 
-void GriserOctets(TFichierBitmap& b, int octetsParPixel, const GrisOctets& gris) {
-  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
-    int32_t x = 0;
-    if (octetsParPixel == 4) {
-      for (; x < w; ++x, row += 4) {
-        const uint32_t v = Lire32(row);
-        Ecrire32(row, (v & 0xFF000000) | gris(v >> 16 & 255, v >> 8 & 255, v & 255) * 0x010101u);
-      }
-      return;
+// Four greys from four channel sums in 32-bit lanes, as ParSomme gives them:
+// g = floor((2 S I + 299) / 600), the grey or, at a half, the lower one;
+// n / 600 is (n / 8) / 75, and n / 8 < 59074 divides exactly as
+// n / 8 × ceil(2^22 / 75) / 2^22. Bit j of `demies` marks lane j as a half,
+// where 2 S I + 299 leaves 599.
+struct GrisParQuatre {
+  __m128i facteurs;  // 16-bit pairs (2 I, 299), against (S, 1)
+  explicit GrisParQuatre(unsigned intensite) : facteurs(_mm_set1_epi32(int(299u << 16 | 2 * intensite))) {}
+  __m128i operator()(__m128i somme, int& demies) const {
+    const __m128i n = _mm_madd_epi16(_mm_or_si128(somme, _mm_set1_epi32(0x10000)), facteurs);
+    const __m128i g = _mm_srli_epi16(_mm_mulhi_epu16(_mm_srli_epi32(n, 3), _mm_set1_epi32(55925)), 6);
+    const __m128i reste = _mm_sub_epi32(n, _mm_madd_epi16(g, _mm_set1_epi32(600)));
+    demies = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(reste, _mm_set1_epi32(599))));
+    return g;
+  }
+};
+
+// Greying a row from its copy `src`: the pixels in groups of sixteen by
+// vector, the rest one by one through the table, each half left with the
+// lower grey and its bit set in `demies` (pixel x: bit x % 64 of word x / 64),
+// then the halves finished.
+template <class FinirDemi>
+void FinirDemies(const uint64_t* demies, int32_t w, FinirDemi finir) {
+  for (int32_t i = 0; i < (w + 63) / 64; ++i)
+    for (uint64_t m = demies[i]; m != 0; m &= m - 1) finir(64 * i + std::countr_zero(m));
+}
+
+void MarquerDemies(uint64_t* demies, int32_t x, int bits) {
+  const uint16_t seize = uint16_t(bits);
+  std::memcpy(reinterpret_cast<uint8_t*>(demies) + x / 8, &seize, 2);
+}
+
+// Four pixels (blue, green, red, 0) to their channel sums.
+__attribute__((target("ssse3"))) __m128i Somme(__m128i bgr0) {
+  return _mm_madd_epi16(_mm_maddubs_epi16(bgr0, _mm_set1_epi8(1)), _mm_set1_epi16(1));
+}
+
+// 3-byte pixels: sixteen are three vectors, spread to four lanes of four
+// pixels (blue, green, red, 0) and packed back three bytes per grey.
+__attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* row, const uint8_t* src, int32_t w,
+                                                            const GrisOctets& gris, uint64_t* demies) {
+  const GrisParQuatre parQuatre(gris.Intensite());
+  const __m128i etaler = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i etalerHaut = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m128i tripler0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i tripler1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i tripler2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const uint8_t* s = src + 3 * x;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    int d0, d1, d2, d3;
+    const __m128i g0 = parQuatre(Somme(_mm_shuffle_epi8(v0, etaler)), d0);
+    const __m128i g1 = parQuatre(Somme(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), etaler)), d1);
+    const __m128i g2 = parQuatre(Somme(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), etaler)), d2);
+    const __m128i g3 = parQuatre(Somme(_mm_shuffle_epi8(v2, etalerHaut)), d3);
+    const __m128i g = _mm_packus_epi16(_mm_packs_epi32(g0, g1), _mm_packs_epi32(g2, g3));
+    uint8_t* p = row + 3 * x;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(g, tripler0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(g, tripler1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(g, tripler2));
+    MarquerDemies(demies, x, d0 | d1 << 4 | d2 << 8 | d3 << 12);
+  }
+  return x;
+}
+
+void GriserLigne24(uint8_t* row, const uint8_t* src, int32_t w, const GrisOctets& gris, uint64_t* demies) {
+  int32_t x = __builtin_cpu_supports("ssse3") ? GriserSeizaines24(row, src, w, gris, demies) : 0;
+  for (; x < w; ++x) {
+    const uint8_t* s = src + 3 * x;
+    const uint32_t t = gris.ParSomme(s[0] + s[1] + s[2]);
+    std::memset(row + 3 * x, int(t & 255), 3);
+    demies[x / 64] |= uint64_t(t >> 31) << x % 64;
+  }
+  FinirDemies(demies, w, [&](int32_t demi) {
+    const uint8_t* s = src + 3 * demi;
+    std::memset(row + 3 * demi, gris.Demi(s[2], s[1], s[0]), 3);
+  });
+}
+
+// 4-byte pixels, the fourth bytes kept.
+void GriserLigne32(uint8_t* row, const uint8_t* src, int32_t w, const GrisOctets& gris, uint64_t* demies) {
+  const GrisParQuatre parQuatre(gris.Intensite());
+  const __m128i quatriemes = _mm_set1_epi32(int(0xFF000000));
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    int bits = 0;
+    for (int j = 0; j < 16; j += 4) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + 4 * (x + j));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + j)));
+      const __m128i bleuRouge = _mm_madd_epi16(_mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)), _mm_set1_epi16(1));
+      const __m128i vert = _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF));
+      int d;
+      const __m128i g = parQuatre(_mm_add_epi32(bleuRouge, vert), d);
+      const __m128i ggg = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16));
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, quatriemes), ggg));
+      bits |= d << j;
     }
-    // Four 3-byte pixels are three 32-bit words: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
-    for (; x + 4 <= w; x += 4, row += 12) {
-      const uint32_t m0 = Lire32(row), m1 = Lire32(row + 4), m2 = Lire32(row + 8);
-      const uint32_t g0 = gris(m0 >> 16 & 255, m0 >> 8 & 255, m0 & 255);
-      const uint32_t g1 = gris(m1 >> 8 & 255, m1 & 255, m0 >> 24);
-      const uint32_t g2 = gris(m2 & 255, m1 >> 24, m1 >> 16 & 255);
-      const uint32_t g3 = gris(m2 >> 24, m2 >> 16 & 255, m2 >> 8 & 255);
-      Ecrire32(row, g0 * 0x010101u | g1 << 24);
-      Ecrire32(row + 4, g1 * 0x0101u | g2 * 0x01010000u);
-      Ecrire32(row + 8, g2 | g3 * 0x01010100u);
-    }
-    for (; x < w; ++x, row += 3) {
-      const uint8_t g = gris(row[2], row[1], row[0]);
-      row[0] = g;
-      row[1] = g;
-      row[2] = g;
-    }
+    MarquerDemies(demies, x, bits);
+  }
+  for (; x < w; ++x) {
+    const uint32_t v = Lire32(src + 4 * x);
+    const uint32_t t = gris.ParSomme((v & 255) + (v >> 8 & 255) + (v >> 16 & 255));
+    Ecrire32(row + 4 * x, (v & 0xFF000000) | (t & 0x00FFFFFF));
+    demies[x / 64] |= uint64_t(t >> 31) << x % 64;
+  }
+  FinirDemies(demies, w, [&](int32_t demi) {
+    const uint32_t v = Lire32(src + 4 * demi);
+    Ecrire32(row + 4 * demi, (v & 0xFF000000) | gris.Demi(v >> 16 & 255, v >> 8 & 255, v & 255) * 0x010101u);
+  });
+}
+
+// One copy of a row and one row of half marks serve every row.
+void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite) {
+  if (!ALignesATraiter(b, 8 * octetsParPixel)) return;
+  const GrisOctets gris(intensite);
+  const int32_t w = b.FEnteteInfo.biWidth;
+  std::vector<uint8_t> copie(size_t(w) * octetsParPixel);
+  std::vector<uint64_t> demies((size_t(w) + 63) / 64);
+  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t largeur) {
+    std::memcpy(copie.data(), row, copie.size());
+    std::fill(demies.begin(), demies.end(), 0);
+    if (octetsParPixel == 4)
+      GriserLigne32(row, copie.data(), largeur, gris, demies.data());
+    else
+      GriserLigne24(row, copie.data(), largeur, gris, demies.data());
   });
 }
 
@@ -347,10 +531,9 @@ void TFichierBitmap::ConvertirEnGris(uint8_t intensite) {
   const unsigned I = std::min<unsigned>(intensite, 100);
   switch (FEnteteInfo.biBitCount) {
     case 1: case 4: case 8: {
-      const GrisOctets gris(I);
       for (int32_t k = 0, n = NbEntrees(*this); k < n; ++k) {
         RGBQUAD& q = FPalette[k];
-        const uint8_t g = gris(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        const uint8_t g = uint8_t(Gris(q.rgbRed, q.rgbGreen, q.rgbBlue, I));
         q.rgbRed = g;
         q.rgbGreen = g;
         q.rgbBlue = g;
@@ -370,10 +553,10 @@ void TFichierBitmap::ConvertirEnGris(uint8_t intensite) {
       });
       break;
     }
-    case 24: GriserOctets(*this, 3, GrisOctets(I)); break;
+    case 24: GriserOctets(*this, 3, I); break;
     case 32: {
       if (OctetsBgr32(*this)) {
-        GriserOctets(*this, 4, GrisOctets(I));
+        GriserOctets(*this, 4, I);
         break;
       }
       const Canaux c{FaireCanal(FMasqueRouge), FaireCanal(FMasqueVert), FaireCanal(FMasqueBleu)};

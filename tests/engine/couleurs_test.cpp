@@ -338,6 +338,41 @@ TEST(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
   }
 }
 
+// Rows made only of halves, at 24 and 32 bits, against the extended steps:
+// the last pixel of a row, the padding and the fourth bytes are reached too.
+TEST(ConvertirEnGris, RangeesDeDemies) {
+  std::mt19937 alea(17);
+  for (unsigned i : {1u, 25u, 50u, 75u, 99u}) {
+    for (uint16_t bpp : {24, 32}) {
+      for (int32_t w : {1, 2, 3, 5, 8}) {
+        const int octets = bpp / 8;
+        std::vector<Octets> lignes(3);
+        for (Octets& l : lignes)
+          for (int32_t x = 0; x < w; ++x) {
+            uint8_t c[4];
+            do
+              for (uint8_t& o : c) o = uint8_t(alea());
+            while ((unsigned(c[0] + c[1] + c[2]) * i) % 300 != 150);
+            l.insert(l.end(), c, c + octets);
+          }
+        DescriptionBmp d = Description(w, 3, bpp, lignes);
+        d.remplissage = 0xA5;
+        TFichierBitmap b;
+        Charger(b, d);
+        std::vector<Octets> attendu;
+        for (int r = 0; r < 3; ++r) attendu.push_back(Ligne(b, r));
+        for (Octets& l : attendu)
+          for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = l.data() + x * octets;
+            std::memset(p, int(GrisReference(p[2], p[1], p[0], i)), 3);
+          }
+        b.ConvertirEnGris(uint8_t(i));
+        for (int r = 0; r < 3; ++r) ASSERT_EQ(Ligne(b, r), attendu[size_t(r)]) << i << " " << bpp << " " << w;
+      }
+    }
+  }
+}
+
 TEST(ConvertirEnGris, Pixels16Bits) {
   const CasMot cas[] = {
       {"5-5-5 white, bit 15 cleared", {}, 100, 0, 0, 0xFFFF, 0x7FFF},
