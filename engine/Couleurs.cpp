@@ -229,14 +229,17 @@ uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) 
 // Outside the halves the grey is the rounded (R + G + B) × I / 300, taken from
 // the channel sum by table or, four pixels at a time, by exact integer
 // arithmetic. At the halves it is k or k + 1, and the extended steps are not
-// run per pixel: each term T(v) = fl(v × I × 0.01) is a whole number of units
+// run per pixel. Each term T(v) = fl(v × I × 0.01) is a whole number of units
 // of 2^-70 (0.01 has the exponent -7), so the exact sum fl(T(R) + T(G)) + T(B)
 // is too, and every later step (rounding that sum to the extended format,
-// × 1/3, rounding, rounding to an integer) is monotonic in it. So one
-// threshold on the exact sum, found once per call by running those steps,
-// decides each half. The exact sum and the threshold both lie within 2^20
-// units of (R + G + B) × I / 100, so their difference is exact in 64-bit
-// arithmetic modulo 2^64, and the values are kept modulo 2^64.
+// × 1/3, rounding, rounding to an integer) is monotonic in it: one threshold
+// on the exact sum, found once per call by running those steps, decides the
+// halves of one channel sum. Everything is measured from the exact product of
+// the channel values by the extended 0.01, S × I × c: T(v) lies within half a
+// unit in its last place of v × I × c (2^13 units below 256), fl(T(R) + T(G))
+// within 2^14 units of T(R) + T(G), and the thresholds within 2^19 units of
+// S × I × c, so these gaps are small integers, and they are worked out in
+// 64-bit arithmetic modulo 2^64, where the large parts cancel exactly.
 
 // x, 0 or at least 2^-7 in the extended format, in units of 2^-70 modulo 2^64.
 uint64_t Unites(long double x) {
@@ -279,177 +282,180 @@ class GrisOctets {
   // Bit 31 of a ParSomme entry marks the halves, whose bytes hold the lower grey k.
   static constexpr uint32_t DEMI = 0x80000000;
 
-  explicit GrisOctets(unsigned intensite) : FIntensite(intensite) {
+  explicit GrisOctets(unsigned intensite) {
+    const uint64_t c = Unites(CENTIEME);
     long double terme[256];
     for (unsigned v = 0; v < 256; ++v) {
       terme[v] = TermeGris(v, intensite);
-      FTerme[v] = Unites(terme[v]);
+      FEcartTerme[v] = int32_t(Unites(terme[v]) - v * intensite * c);
     }
     bool demies = false;
     for (unsigned s = 0; s < 766; ++s) {
       const unsigned n = s * intensite;
       const uint32_t k = n / 300;
-      FParSomme[s] = n % 300 == 150 ? DEMI | k * 0x010101u : (n + 150) / 300 * 0x010101u;
-      FSeuil[s] = n % 300 == 150 ? SeuilDemi(k) : 0;
-      demies = demies || n % 300 == 150;
+      const bool demi = n % 300 == 150;
+      FParSomme[s] = demi ? DEMI | k * 0x010101u : (n + 150) / 300 * 0x010101u;
+      FSeuil[s] = demi ? int32_t(SeuilDemi(k) - n * c) : 0;
+      demies = demies || demi;
     }
     if (!demies) return;
-    // fl(T(R) + T(G)) less the exact sum: at most half a unit in its last
-    // place, 2^14 units below 512.
     FEcartRougeVert.resize(65536);
     for (unsigned r = 0; r < 256; ++r)
       for (unsigned v = 0; v < 256; ++v) {
         const long double somme = terme[r] + terme[v];
-        FEcartRougeVert[r << 8 | v] = int16_t(Unites(somme) - FTerme[r] - FTerme[v]);
+        FEcartRougeVert[r << 8 | v] = int32_t(Unites(somme) - (r + v) * intensite * c);
       }
   }
-  unsigned Intensite() const { return FIntensite; }
   // The grey of a channel sum in bytes 0 to 2, with DEMI at the halves.
   uint32_t ParSomme(unsigned somme) const { return FParSomme[somme]; }
   // The grey of a colour whose channel sum is a half.
   uint8_t Demi(unsigned rouge, unsigned vert, unsigned bleu) const {
     const unsigned s = rouge + vert + bleu;
-    const uint64_t exacte =
-        FTerme[rouge] + FTerme[vert] + uint64_t(int64_t(FEcartRougeVert[rouge << 8 | vert])) + FTerme[bleu];
-    return uint8_t(FParSomme[s] + (int64_t(exacte - FSeuil[s]) >= 0));
+    return uint8_t(FParSomme[s] + (FEcartRougeVert[rouge << 8 | vert] + FEcartTerme[bleu] >= FSeuil[s]));
   }
 
  private:
-  unsigned FIntensite;
   uint32_t FParSomme[766];
-  uint64_t FSeuil[766];                  // at the halves, the threshold of the exact sum
-  uint64_t FTerme[256];                  // T(v)
-  std::vector<int16_t> FEcartRougeVert;  // only when there are halves
+  int32_t FSeuil[766];                   // at the halves, the threshold, from S × I × c
+  int32_t FEcartTerme[256];              // T(v), from v × I × c
+  std::vector<int32_t> FEcartRougeVert;  // fl(T(R) + T(G)), from (R + G) × I × c; only with halves
 };
 
-// Four greys from four channel sums in 32-bit lanes, as ParSomme gives them:
-// g = floor((2 S I + 299) / 600), the grey or, at a half, the lower one;
-// n / 600 is (n / 8) / 75, and n / 8 < 59074 divides exactly as
-// n / 8 × ceil(2^22 / 75) / 2^22. Bit j of `demies` marks lane j as a half,
-// where 2 S I + 299 leaves 599.
-struct GrisParQuatre {
-  __m128i facteurs;  // 16-bit pairs (2 I, 299), against (S, 1)
-  explicit GrisParQuatre(unsigned intensite) : facteurs(_mm_set1_epi32(int(299u << 16 | 2 * intensite))) {}
-  __m128i operator()(__m128i somme, int& demies) const {
-    const __m128i n = _mm_madd_epi16(_mm_or_si128(somme, _mm_set1_epi32(0x10000)), facteurs);
+// Four greys in 32-bit lanes, as ParSomme gives them, from 16-bit pairs of
+// channel values summing to each lane's S: g = floor((2 S I + 299) / 600), the
+// grey or, at a half, the lower one; n / 600 is (n / 8) / 75, and n / 8 < 59074
+// divides exactly as n / 8 × ceil(2^22 / 75) / 2^22. Bit j of `demies` marks
+// lane j as a half, where 2 S I + 299 leaves 599.
+class GrisParQuatre {
+ public:
+  explicit GrisParQuatre(unsigned intensite) : FDeuxI(_mm_set1_epi16(int16_t(2 * intensite))) {}
+  __m128i operator()(__m128i paires, int& demies) const {
+    const __m128i n = _mm_add_epi32(_mm_madd_epi16(paires, FDeuxI), _mm_set1_epi32(299));
     const __m128i g = _mm_srli_epi16(_mm_mulhi_epu16(_mm_srli_epi32(n, 3), _mm_set1_epi32(55925)), 6);
     const __m128i reste = _mm_sub_epi32(n, _mm_madd_epi16(g, _mm_set1_epi32(600)));
     demies = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(reste, _mm_set1_epi32(599))));
     return g;
   }
+
+ private:
+  __m128i FDeuxI;
 };
 
-// Greying a row from its copy `src`: the pixels in groups of sixteen by
-// vector, the rest one by one through the table, each half left with the
-// lower grey and its bit set in `demies` (pixel x: bit x % 64 of word x / 64),
-// then the halves finished.
+// A row is greyed in runs of at most TRONCON pixels, each from its own copy
+// while the run is in the first-level cache: the pixels in groups of sixteen
+// by vector, the rest one by one through the table, each half left with the
+// lower grey and its bit set in `demies` (pixel x: bit x % 64 of word x / 64);
+// then the halves are finished.
+constexpr int32_t TRONCON = 512;
+
 template <class FinirDemi>
-void FinirDemies(const uint64_t* demies, int32_t w, FinirDemi finir) {
-  for (int32_t i = 0; i < (w + 63) / 64; ++i)
+void FinirDemies(const uint64_t* demies, int32_t n, FinirDemi finir) {
+  for (int32_t i = 0; i < (n + 63) / 64; ++i)
     for (uint64_t m = demies[i]; m != 0; m &= m - 1) finir(64 * i + std::countr_zero(m));
 }
 
-void MarquerDemies(uint64_t* demies, int32_t x, int bits) {
+void MarquerSeizeDemies(uint64_t* demies, int32_t x, int bits) {
   const uint16_t seize = uint16_t(bits);
   std::memcpy(reinterpret_cast<uint8_t*>(demies) + x / 8, &seize, 2);
 }
 
-// Four pixels (blue, green, red, 0) to their channel sums.
-__attribute__((target("ssse3"))) __m128i Somme(__m128i bgr0) {
-  return _mm_madd_epi16(_mm_maddubs_epi16(bgr0, _mm_set1_epi8(1)), _mm_set1_epi16(1));
-}
-
 // 3-byte pixels: sixteen are three vectors, spread to four lanes of four
 // pixels (blue, green, red, 0) and packed back three bytes per grey.
-__attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* row, const uint8_t* src, int32_t w,
-                                                            const GrisOctets& gris, uint64_t* demies) {
-  const GrisParQuatre parQuatre(gris.Intensite());
+__attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* p, const uint8_t* copie, int32_t n,
+                                                            const GrisParQuatre& gris, uint64_t* demies) {
   const __m128i etaler = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i etalerHaut = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
   const __m128i tripler0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
   const __m128i tripler1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
   const __m128i tripler2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  const __m128i un = _mm_set1_epi8(1);
   int32_t x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const uint8_t* s = src + 3 * x;
+  for (; x + 16 <= n; x += 16) {
+    const uint8_t* s = copie + 3 * x;
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    // (blue + green, red) pairs of four pixels
+    const __m128i q0 = _mm_maddubs_epi16(_mm_shuffle_epi8(v0, etaler), un);
+    const __m128i q1 = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), etaler), un);
+    const __m128i q2 = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), etaler), un);
+    const __m128i q3 = _mm_maddubs_epi16(_mm_shuffle_epi8(v2, etalerHaut), un);
     int d0, d1, d2, d3;
-    const __m128i g0 = parQuatre(Somme(_mm_shuffle_epi8(v0, etaler)), d0);
-    const __m128i g1 = parQuatre(Somme(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), etaler)), d1);
-    const __m128i g2 = parQuatre(Somme(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), etaler)), d2);
-    const __m128i g3 = parQuatre(Somme(_mm_shuffle_epi8(v2, etalerHaut)), d3);
-    const __m128i g = _mm_packus_epi16(_mm_packs_epi32(g0, g1), _mm_packs_epi32(g2, g3));
-    uint8_t* p = row + 3 * x;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(g, tripler0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(g, tripler1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(g, tripler2));
-    MarquerDemies(demies, x, d0 | d1 << 4 | d2 << 8 | d3 << 12);
+    const __m128i g01 = _mm_packs_epi32(gris(q0, d0), gris(q1, d1));
+    const __m128i g23 = _mm_packs_epi32(gris(q2, d2), gris(q3, d3));
+    const __m128i g = _mm_packus_epi16(g01, g23);
+    uint8_t* o = p + 3 * x;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(g, tripler0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_shuffle_epi8(g, tripler1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_shuffle_epi8(g, tripler2));
+    MarquerSeizeDemies(demies, x, d0 | d1 << 4 | d2 << 8 | d3 << 12);
   }
   return x;
 }
 
-void GriserLigne24(uint8_t* row, const uint8_t* src, int32_t w, const GrisOctets& gris, uint64_t* demies) {
-  int32_t x = __builtin_cpu_supports("ssse3") ? GriserSeizaines24(row, src, w, gris, demies) : 0;
-  for (; x < w; ++x) {
-    const uint8_t* s = src + 3 * x;
+void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre& parQuatre) {
+  uint8_t copie[3 * TRONCON];
+  uint64_t demies[TRONCON / 64] = {};
+  std::memcpy(copie, p, size_t(3 * n));
+  int32_t x = __builtin_cpu_supports("ssse3") ? GriserSeizaines24(p, copie, n, parQuatre, demies) : 0;
+  for (; x < n; ++x) {
+    const uint8_t* s = copie + 3 * x;
     const uint32_t t = gris.ParSomme(s[0] + s[1] + s[2]);
-    std::memset(row + 3 * x, int(t & 255), 3);
+    std::memset(p + 3 * x, int(t & 255), 3);
     demies[x / 64] |= uint64_t(t >> 31) << x % 64;
   }
-  FinirDemies(demies, w, [&](int32_t demi) {
-    const uint8_t* s = src + 3 * demi;
-    std::memset(row + 3 * demi, gris.Demi(s[2], s[1], s[0]), 3);
+  FinirDemies(demies, n, [&](int32_t demi) {
+    const uint8_t* s = copie + 3 * demi;
+    std::memset(p + 3 * demi, gris.Demi(s[2], s[1], s[0]), 3);
   });
 }
 
 // 4-byte pixels, the fourth bytes kept.
-void GriserLigne32(uint8_t* row, const uint8_t* src, int32_t w, const GrisOctets& gris, uint64_t* demies) {
-  const GrisParQuatre parQuatre(gris.Intensite());
+void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre& parQuatre) {
+  uint8_t copie[4 * TRONCON];
+  uint64_t demies[TRONCON / 64] = {};
+  std::memcpy(copie, p, size_t(4 * n));
   const __m128i quatriemes = _mm_set1_epi32(int(0xFF000000));
   int32_t x = 0;
-  for (; x + 16 <= w; x += 16) {
+  for (; x + 16 <= n; x += 16) {
     int bits = 0;
     for (int j = 0; j < 16; j += 4) {
-      __m128i* p = reinterpret_cast<__m128i*>(row + 4 * (x + j));
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + j)));
-      const __m128i bleuRouge = _mm_madd_epi16(_mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)), _mm_set1_epi16(1));
-      const __m128i vert = _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copie + 4 * (x + j)));
+      // (blue + green, red) pairs
+      const __m128i paires = _mm_add_epi32(_mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)),
+                                           _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF)));
       int d;
-      const __m128i g = parQuatre(_mm_add_epi32(bleuRouge, vert), d);
+      const __m128i g = parQuatre(paires, d);
       const __m128i ggg = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16));
-      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, quatriemes), ggg));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * (x + j)), _mm_or_si128(_mm_and_si128(v, quatriemes), ggg));
       bits |= d << j;
     }
-    MarquerDemies(demies, x, bits);
+    MarquerSeizeDemies(demies, x, bits);
   }
-  for (; x < w; ++x) {
-    const uint32_t v = Lire32(src + 4 * x);
+  for (; x < n; ++x) {
+    const uint32_t v = Lire32(copie + 4 * x);
     const uint32_t t = gris.ParSomme((v & 255) + (v >> 8 & 255) + (v >> 16 & 255));
-    Ecrire32(row + 4 * x, (v & 0xFF000000) | (t & 0x00FFFFFF));
+    Ecrire32(p + 4 * x, (v & 0xFF000000) | (t & 0x00FFFFFF));
     demies[x / 64] |= uint64_t(t >> 31) << x % 64;
   }
-  FinirDemies(demies, w, [&](int32_t demi) {
-    const uint32_t v = Lire32(src + 4 * demi);
-    Ecrire32(row + 4 * demi, (v & 0xFF000000) | gris.Demi(v >> 16 & 255, v >> 8 & 255, v & 255) * 0x010101u);
+  FinirDemies(demies, n, [&](int32_t demi) {
+    const uint32_t v = Lire32(copie + 4 * demi);
+    Ecrire32(p + 4 * demi, (v & 0xFF000000) | gris.Demi(v >> 16 & 255, v >> 8 & 255, v & 255) * 0x010101u);
   });
 }
 
-// One copy of a row and one row of half marks serve every row.
 void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite) {
   if (!ALignesATraiter(b, 8 * octetsParPixel)) return;
   const GrisOctets gris(intensite);
-  const int32_t w = b.FEnteteInfo.biWidth;
-  std::vector<uint8_t> copie(size_t(w) * octetsParPixel);
-  std::vector<uint64_t> demies((size_t(w) + 63) / 64);
-  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t largeur) {
-    std::memcpy(copie.data(), row, copie.size());
-    std::fill(demies.begin(), demies.end(), 0);
-    if (octetsParPixel == 4)
-      GriserLigne32(row, copie.data(), largeur, gris, demies.data());
-    else
-      GriserLigne24(row, copie.data(), largeur, gris, demies.data());
+  const GrisParQuatre parQuatre(intensite);
+  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; x += TRONCON) {
+      const int32_t n = std::min(TRONCON, w - x);
+      if (octetsParPixel == 4)
+        GriserTroncon32(row + 4 * int64_t(x), n, gris, parQuatre);
+      else
+        GriserTroncon24(row + 3 * int64_t(x), n, gris, parQuatre);
+    }
   });
 }
 

@@ -373,6 +373,39 @@ TEST(ConvertirEnGris, RangeesDeDemies) {
   }
 }
 
+// Every channel sum at every intensity, at 24 and 32 bits: one row with the
+// sums rising and one with them falling, so that each sum also lies away
+// from a row end.
+TEST(ConvertirEnGris, ToutesSommesToutesIntensites) {
+  std::vector<std::array<uint8_t, 3>> couleurs;
+  for (int s = 0; s <= 765; ++s)
+    couleurs.push_back({uint8_t(std::min(s, 255)), uint8_t(std::clamp(s - 255, 0, 255)), uint8_t(std::max(s - 510, 0))});
+  for (uint16_t bpp : {24, 32}) {
+    std::vector<Octets> lignes(2);
+    for (size_t x = 0; x < couleurs.size(); ++x) {
+      for (int r = 0; r < 2; ++r) {
+        const auto [rouge, vert, bleu] = couleurs[r == 0 ? x : couleurs.size() - 1 - x];
+        lignes[size_t(r)].insert(lignes[size_t(r)].end(), {bleu, vert, rouge});
+        if (bpp == 32) lignes[size_t(r)].push_back(uint8_t(x));
+      }
+    }
+    TFichierBitmap source;
+    Charger(source, Description(int32_t(couleurs.size()), 2, bpp, lignes));
+    for (unsigned i = 0; i <= 100; ++i) {
+      TFichierBitmap b;
+      b.Copier(&source);
+      b.ConvertirEnGris(uint8_t(i));
+      for (int r = 0; r < 2; ++r)
+        for (size_t x = 0; x < couleurs.size(); ++x) {
+          const auto [rouge, vert, bleu] = couleurs[r == 0 ? x : couleurs.size() - 1 - x];
+          const uint32_t g = uint32_t(GrisReference(rouge, vert, bleu, i));
+          const uint32_t attendu = g * 0x010101u | (bpp == 32 ? uint32_t(uint8_t(x)) << 24 : 0);
+          ASSERT_EQ(Mot(b, bpp / 8, int(x), r), attendu) << bpp << " at " << i << ": sum " << rouge + vert + bleu;
+        }
+    }
+  }
+}
+
 TEST(ConvertirEnGris, Pixels16Bits) {
   const CasMot cas[] = {
       {"5-5-5 white, bit 15 cleared", {}, 100, 0, 0, 0xFFFF, 0x7FFF},
