@@ -58,18 +58,25 @@ uint64_t RenverserHuit(uint64_t v) {
   return v;
 }
 
-// s[k] = unite(row[n - 1 - k]) for k = 0 ... n - 1, eight bytes at a time where possible;
-// P says what the byte holds, as for RenverserHuit.
-template <int P, class Unite>
-void RenverserOctets(const uint8_t* row, uint8_t* s, int32_t n, Unite unite) {
-  int32_t k = 0;
+// Writes s[0 .. 8m) from the last 8m of the n bytes of row with their P-units
+// in reverse order (P as for RenverserHuit), eight bytes at a time, and
+// returns 8m: the caller finishes the rest unit by unit.
+template <int P>
+int64_t RenverserParHuit(const uint8_t* row, uint8_t* s, int64_t n) {
+  int64_t k = 0;
   for (; k + 8 <= n; k += 8) {
     uint64_t v;
     std::memcpy(&v, row + n - k - 8, 8);
     v = RenverserHuit<P>(v);
     std::memcpy(s + k, &v, 8);
   }
-  for (; k < n; ++k) s[k] = unite(row[n - 1 - k]);
+  return k;
+}
+
+// s[k] = unite(row[n - 1 - k]) for k = 0 ... n - 1.
+template <int P, class Unite>
+void RenverserOctets(const uint8_t* row, uint8_t* s, int32_t n, Unite unite) {
+  for (int64_t k = RenverserParHuit<P>(row, s, n); k < n; ++k) s[k] = unite(row[n - 1 - k]);
 }
 
 // s receives the n used bytes of row mirrored; `suivant` is the byte after them.
@@ -109,14 +116,8 @@ void Miroir4BitsImpair(const uint8_t* row, uint8_t* s, int32_t w) {
 template <int OctetsParPixel>
 void MiroirPixels(const uint8_t* row, uint8_t* s, int32_t w) {
   const int64_t n = int64_t(w) * OctetsParPixel;
-  int64_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    uint64_t v;
-    std::memcpy(&v, row + n - k - 8, 8);
-    v = RenverserHuit<OctetsParPixel>(v);
-    std::memcpy(s + k, &v, 8);
-  }
-  for (; k < n; k += OctetsParPixel) std::memcpy(s + k, row + n - k - OctetsParPixel, OctetsParPixel);
+  for (int64_t k = RenverserParHuit<OctetsParPixel>(row, s, n); k < n; k += OctetsParPixel)
+    std::memcpy(s + k, row + n - k - OctetsParPixel, OctetsParPixel);
 }
 
 // 3-byte pixels do not fill eight bytes evenly: one pixel at a time.
