@@ -305,7 +305,14 @@ class GrisOctets {
         const long double somme = terme[r] + terme[v];
         FEcartRougeVert[r << 8 | v] = int32_t(Unites(somme) - (r + v) * intensite * c);
       }
+    FDemiesAuPair = DemiesToujoursAuPair();
+    if (!FDemiesAuPair) return;
+    for (uint32_t& t : FParSomme)
+      if (t & DEMI) t = (t & 255) % 2 == 0 ? t & ~DEMI : (t & ~DEMI) + 0x010101u;
   }
+  // Whether every half goes to the even grey at this intensity, as exact
+  // arithmetic would have it: then ParSomme gives the final greys.
+  bool DemiesAuPair() const { return FDemiesAuPair; }
   // The grey of a channel sum in bytes 0 to 2, with DEMI at the halves.
   uint32_t ParSomme(unsigned somme) const { return FParSomme[somme]; }
   // The grey of a colour whose channel sum is a half.
@@ -315,30 +322,63 @@ class GrisOctets {
   }
 
  private:
+  // From the least and the greatest exact sum of the terms over all the
+  // colours of each half's channel sum: the least one over red + green first,
+  // then over blue.
+  bool DemiesToujoursAuPair() const {
+    int32_t bas[511], haut[511];
+    std::fill(std::begin(bas), std::end(bas), std::numeric_limits<int32_t>::max());
+    std::fill(std::begin(haut), std::end(haut), std::numeric_limits<int32_t>::min());
+    for (unsigned r = 0; r < 256; ++r)
+      for (unsigned v = 0; v < 256; ++v) {
+        bas[r + v] = std::min(bas[r + v], FEcartRougeVert[r << 8 | v]);
+        haut[r + v] = std::max(haut[r + v], FEcartRougeVert[r << 8 | v]);
+      }
+    for (unsigned s = 0; s < 766; ++s) {
+      if (!(FParSomme[s] & DEMI)) continue;
+      int32_t plusBas = std::numeric_limits<int32_t>::max(), plusHaut = std::numeric_limits<int32_t>::min();
+      for (unsigned b = s > 510 ? s - 510 : 0; b <= std::min(s, 255u); ++b) {
+        plusBas = std::min(plusBas, bas[s - b] + FEcartTerme[b]);
+        plusHaut = std::max(plusHaut, haut[s - b] + FEcartTerme[b]);
+      }
+      const bool kImpair = FParSomme[s] & 1;
+      if (kImpair ? plusBas < FSeuil[s] : plusHaut >= FSeuil[s]) return false;
+    }
+    return true;
+  }
+
   uint32_t FParSomme[766];
   int32_t FSeuil[766];                   // at the halves, the threshold, from S × I × c
   int32_t FEcartTerme[256];              // T(v), from v × I × c
   std::vector<int32_t> FEcartRougeVert;  // fl(T(R) + T(G)), from (R + G) × I × c; only with halves
+  bool FDemiesAuPair = false;
 };
 
 // Four greys in 32-bit lanes, as ParSomme gives them, from 16-bit pairs of
 // channel values summing to each lane's S: g = floor((2 S I + 299) / 600), the
 // grey or, at a half, the lower one; n / 600 is (n / 8) / 75, and n / 8 < 59074
 // divides exactly as n / 8 × ceil(2^22 / 75) / 2^22. Bit j of `demies` marks
-// lane j as a half, where 2 S I + 299 leaves 599.
+// lane j as a half, where 2 S I + 299 leaves 599; when the halves all go to
+// the even grey, they are finished here and none is marked.
 class GrisParQuatre {
  public:
-  explicit GrisParQuatre(unsigned intensite) : FDeuxI(_mm_set1_epi16(int16_t(2 * intensite))) {}
+  explicit GrisParQuatre(const GrisOctets& gris, unsigned intensite)
+      : FDeuxI(_mm_set1_epi16(int16_t(2 * intensite))),
+        FImpairAuPair(_mm_set1_epi32(gris.DemiesAuPair() ? 1 : 0)),
+        FAMarquer(_mm_set1_epi32(gris.DemiesAuPair() ? 0 : -1)) {}
   __m128i operator()(__m128i paires, int& demies) const {
     const __m128i n = _mm_add_epi32(_mm_madd_epi16(paires, FDeuxI), _mm_set1_epi32(299));
     const __m128i g = _mm_srli_epi16(_mm_mulhi_epu16(_mm_srli_epi32(n, 3), _mm_set1_epi32(55925)), 6);
     const __m128i reste = _mm_sub_epi32(n, _mm_madd_epi16(g, _mm_set1_epi32(600)));
-    demies = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(reste, _mm_set1_epi32(599))));
-    return g;
+    const __m128i demi = _mm_cmpeq_epi32(reste, _mm_set1_epi32(599));
+    demies = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(demi, FAMarquer)));
+    return _mm_add_epi32(g, _mm_and_si128(demi, _mm_and_si128(g, FImpairAuPair)));
   }
 
  private:
   __m128i FDeuxI;
+  __m128i FImpairAuPair;  // 1 where the halves go to the even grey, else 0
+  __m128i FAMarquer;      // the halves to finish later: all or none
 };
 
 // A row is greyed in runs of at most TRONCON pixels, each from its own copy
@@ -362,7 +402,7 @@ void MarquerSeizeDemies(uint64_t* demies, int32_t x, int bits) {
 // 3-byte pixels: sixteen are three vectors, spread to four lanes of four
 // pixels (blue, green, red, 0) and packed back three bytes per grey.
 __attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* p, const uint8_t* copie, int32_t n,
-                                                            const GrisParQuatre& gris, uint64_t* demies) {
+                                                            const GrisParQuatre& parQuatre, uint64_t* demies) {
   const __m128i etaler = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i etalerHaut = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
   const __m128i tripler0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
@@ -381,8 +421,8 @@ __attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* p, const uin
     const __m128i q2 = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), etaler), un);
     const __m128i q3 = _mm_maddubs_epi16(_mm_shuffle_epi8(v2, etalerHaut), un);
     int d0, d1, d2, d3;
-    const __m128i g01 = _mm_packs_epi32(gris(q0, d0), gris(q1, d1));
-    const __m128i g23 = _mm_packs_epi32(gris(q2, d2), gris(q3, d3));
+    const __m128i g01 = _mm_packs_epi32(parQuatre(q0, d0), parQuatre(q1, d1));
+    const __m128i g23 = _mm_packs_epi32(parQuatre(q2, d2), parQuatre(q3, d3));
     const __m128i g = _mm_packus_epi16(g01, g23);
     uint8_t* o = p + 3 * x;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(g, tripler0));
@@ -447,7 +487,7 @@ void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisPa
 void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite) {
   if (!ALignesATraiter(b, 8 * octetsParPixel)) return;
   const GrisOctets gris(intensite);
-  const GrisParQuatre parQuatre(intensite);
+  const GrisParQuatre parQuatre(gris, intensite);
   PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
     for (int32_t x = 0; x < w; x += TRONCON) {
       const int32_t n = std::min(TRONCON, w - x);
