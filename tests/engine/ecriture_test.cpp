@@ -9,6 +9,7 @@
 #include "platform/Fichiers.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Pannes.h"
 
 namespace {
 
@@ -111,27 +112,17 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
   const std::vector<uint8_t> ancien = {'a', 'n', 'c', 'i', 'e', 'n'};
   const int64_t longueur = 66 + b.FTailleImage;
 
-  struct Panne {
-    std::string nom;
-    PannesFichiers reglage;
-  };
-  std::vector<Panne> pannes;
-  for (int64_t position = 0; position < longueur; ++position)
-    pannes.push_back({"écriture à l'octet " + std::to_string(position), {-1, position, false, false}});
-  pannes.push_back({"fermeture", {-1, -1, true, false}});
-  pannes.push_back({"renommage", {-1, -1, false, true}});
-
-  for (const auto& p : pannes) {
+  for (const auto& [nom, reglage] : PannesDEcriture(longueur)) {
     EcrireFichier(cible, ancien);
     EnregistreurMessages enregistreur;
-    Pannes() = p.reglage;
+    Pannes() = reglage;
     const bool resultat = b.SauvegarderFichier(cible);
     Pannes() = {};
-    EXPECT_FALSE(resultat) << p.nom;
-    ASSERT_EQ(enregistreur.messages.size(), 1u) << p.nom;
+    EXPECT_FALSE(resultat) << nom;
+    ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
     EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
-    EXPECT_EQ(LireFichier(cible), ancien) << p.nom;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1) << p.nom;
+    EXPECT_EQ(LireFichier(cible), ancien) << nom;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1) << nom;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Fichiers.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Pannes.h"
 
 namespace fs = std::filesystem;
 
@@ -238,13 +239,7 @@ TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
     const Etat avant(b);
     const int64_t longueur = 54 + (b.FMasques ? 12 : 0) + b.FTaillePalette + b.FTailleImage;
 
-    std::vector<std::pair<std::string, PannesFichiers>> pannes;
-    for (int64_t octet = 0; octet < longueur; ++octet)
-      pannes.push_back({"écriture à l'octet " + std::to_string(octet), {-1, octet, false, false}});
-    pannes.push_back({"fermeture", {-1, -1, true, false}});
-    pannes.push_back({"renommage", {-1, -1, false, true}});
-
-    for (const auto& [panne, reglage] : pannes) {
+    for (const auto& [panne, reglage] : PannesDEcriture(longueur)) {
       // Over an existing file, and where there was none.
       for (bool existant : {true, false}) {
         const std::string nom = std::string(c.nom) + ", " + panne + (existant ? "" : ", sans fichier");
@@ -292,13 +287,7 @@ TEST(Fiabilite, EnregistrementDePaletteEnPanneAChaqueOctet) {
     const int64_t longueur = int64_t(LireFichier(ecrite).size());
     fs::remove(ecrite);
 
-    std::vector<std::pair<std::string, PannesFichiers>> pannes;
-    for (int64_t octet = 0; octet < longueur; ++octet)
-      pannes.push_back({"écriture à l'octet " + std::to_string(octet), {-1, octet, false, false}});
-    pannes.push_back({"fermeture", {-1, -1, true, false}});
-    pannes.push_back({"renommage", {-1, -1, false, true}});
-
-    for (const auto& [panne, reglage] : pannes) {
+    for (const auto& [panne, reglage] : PannesDEcriture(longueur)) {
       const std::string nom = std::string(c.nom) + ", " + panne;
       EcrireFichier(cible, ancienne);
       EnregistreurMessages enregistreur;
