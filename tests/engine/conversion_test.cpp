@@ -12,34 +12,9 @@ namespace {
 using Octets = std::vector<uint8_t>;
 using Bgr = std::array<uint8_t, 3>;  // blue, green, red
 
-DescriptionBmp Description(int32_t w, int32_t h, uint16_t bpp, std::vector<Octets> lignes,
-                           std::vector<uint32_t> masques = {}) {
-  DescriptionBmp d;
-  d.largeur = w;
-  d.hauteur = h;
-  d.nbBpp = bpp;
-  d.lignes = std::move(lignes);
-  d.masques = std::move(masques);
-  if (!d.masques.empty()) d.compression = BI_BITFIELDS;
-  if (bpp <= 8) d.palette = PaletteRampe(1 << bpp);
-  return d;
-}
-
 void Charger(TFichierBitmap& b, const DescriptionBmp& d) {
   ChargerDescription(b, d);
   ASSERT_TRUE(b.FCharge);
-}
-
-Octets Mots16(std::initializer_list<uint16_t> mots) {
-  Octets o;
-  for (uint16_t m : mots) o.insert(o.end(), {uint8_t(m), uint8_t(m >> 8)});
-  return o;
-}
-Octets Mots32(std::initializer_list<uint32_t> mots) {
-  Octets o;
-  for (uint32_t m : mots)
-    for (int i = 0; i < 4; ++i) o.push_back(uint8_t(m >> (8 * i)));
-  return o;
 }
 
 Bgr Pixel(const TFichierBitmap& b, int x, int ligne = 0) {

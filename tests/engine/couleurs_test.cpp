@@ -36,38 +36,11 @@ uint64_t GrisReference(uint64_t r, uint64_t g, uint64_t b, unsigned i) {
   return uint64_t(std::nearbyintl(m));
 }
 
-DescriptionBmp Description(int32_t w, int32_t h, uint16_t bpp, std::vector<Octets> lignes,
-                           std::vector<uint32_t> masques = {}) {
-  DescriptionBmp d;
-  d.largeur = w;
-  d.hauteur = h;
-  d.nbBpp = bpp;
-  d.lignes = std::move(lignes);
-  d.masques = std::move(masques);
-  if (!d.masques.empty()) d.compression = BI_BITFIELDS;
-  if (bpp <= 8) d.palette = PaletteRampe(1 << bpp);
-  return d;
-}
-
 void Charger(TFichierBitmap& b, const DescriptionBmp& d) {
   ChargerDescription(b, d);
   ASSERT_TRUE(b.FCharge);
 }
 
-Octets Mots16(std::initializer_list<uint16_t> mots) {
-  Octets o;
-  for (uint16_t m : mots) {
-    o.push_back(uint8_t(m));
-    o.push_back(uint8_t(m >> 8));
-  }
-  return o;
-}
-Octets Mots32(std::initializer_list<uint32_t> mots) {
-  Octets o;
-  for (uint32_t m : mots)
-    for (int i = 0; i < 4; ++i) o.push_back(uint8_t(m >> (8 * i)));
-  return o;
-}
 uint32_t Mot(const TFichierBitmap& b, int octetsParPixel, int x, int ligne = 0) {
   uint32_t v = 0;
   std::memcpy(&v, b.FPixels + int64_t(ligne) * b.FTailleLigne + x * octetsParPixel, size_t(octetsParPixel));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 void Ajouter16(std::vector<uint8_t>& o, uint16_t v) {
@@ -70,6 +71,31 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
   }
   o.insert(o.end(), d.apres.begin(), d.apres.end());
   if (o.size() > limite) o.resize(limite);
+  return o;
+}
+
+DescriptionBmp Description(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vector<std::vector<uint8_t>> lignes,
+                           std::vector<uint32_t> masques) {
+  DescriptionBmp d;
+  d.largeur = largeur;
+  d.hauteur = hauteur;
+  d.nbBpp = nbBpp;
+  d.lignes = std::move(lignes);
+  d.masques = std::move(masques);
+  if (!d.masques.empty()) d.compression = BI_BITFIELDS;
+  if (nbBpp <= 8) d.palette = PaletteRampe(1 << nbBpp);
+  return d;
+}
+
+std::vector<uint8_t> Mots16(std::initializer_list<uint16_t> mots) {
+  std::vector<uint8_t> o;
+  for (uint16_t m : mots) Ajouter16(o, m);
+  return o;
+}
+
+std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots) {
+  std::vector<uint8_t> o;
+  for (uint32_t m : mots) Ajouter32(o, m);
   return o;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Builds small .bmp files in code from a table of header fields and rows.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ struct DescriptionBmp {
 };
 
 std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& description);
+
+// w × h pixels of that depth with these rows; masks make it a bit-field image,
+// and a depth of 8 bits or fewer gets a full ramp palette.
+DescriptionBmp Description(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vector<std::vector<uint8_t>> lignes,
+                           std::vector<uint32_t> masques = {});
+
+// The little-endian bytes of 16- and 32-bit pixel words.
+std::vector<uint8_t> Mots16(std::initializer_list<uint16_t> mots);
+std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots);
 
 // A fresh folder for one test, removed by the test framework's temp cleanup.
 std::string DossierTemporaire();
