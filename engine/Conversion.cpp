@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
+#include "platform/CanalElargi.h"
 #include "platform/Memoire.h"
 
 namespace {
@@ -18,39 +19,6 @@ uint32_t Lire32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-
-// 255 × c / (2^bits − 1) rounded, as its low 8 bits; the divisor is odd, so no ties.
-// A mask without bits gives 0.
-uint32_t Elargir(uint64_t c, uint8_t bits) {
-  const uint64_t d = (uint64_t(1) << bits) - 1;
-  if (d == 0) return 0;
-  return uint32_t(((255 * c * 2 + d) / (2 * d)) & 0xFF);
-}
-
-// One bit field of a 16- or 32-bit source with its widening to a byte.
-class CanalElargi {
- public:
-  CanalElargi(uint32_t masque, uint32_t largeurMot)
-      : FMasque(masque & (largeurMot == 32 ? 0xFFFFFFFFu : (1u << largeurMot) - 1)),
-        FDecalage(TFichierBitmap::DecalageMasque(masque)),
-        FBits(TFichierBitmap::NbBitsMasque(masque)) {
-    const uint32_t plusGrand = FMasque >> FDecalage;
-    if (plusGrand <= 0xFFFF) {
-      FTable.resize(size_t(plusGrand) + 1);
-      for (uint32_t c = 0; c <= plusGrand; ++c) FTable[c] = uint8_t(Elargir(c, FBits));
-    }
-  }
-  uint32_t operator()(uint32_t mot) const {
-    const uint32_t c = (mot & FMasque) >> FDecalage;
-    return c < FTable.size() ? FTable[c] : Elargir(c, FBits);
-  }
-
- private:
-  uint32_t FMasque;
-  uint8_t FDecalage;
-  uint8_t FBits;
-  std::vector<uint8_t> FTable;
-};
 
 // Writes result pixels into rows of `octetsParPixel` bytes.
 template <int OctetsParPixel>

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/CanalElargi.h"
 #include "platform/GdiQt.h"
 
 namespace {
@@ -27,38 +27,10 @@ enum class FormatSource { Indexe1, Indexe4, Indexe8, Masques16, Bgr24, Bgrx32, M
 
 // One bit-field channel widened to 8 bits: 255 x c / (2^n - 1), rounded, low
 // 8 bits kept; a mask without bits gives 0.
-struct Canal {
-  uint32_t masque = 0;
-  int decalage = 0;
-  int nbBits = 0;
-  std::vector<uint8_t> table;  // by channel value; empty when the values span too far
-
-  static uint8_t Elargir(uint64_t c, int nbBits) {
-    const uint64_t maximum = (uint64_t(1) << nbBits) - 1;
-    if (maximum == 0) return 0;
-    return uint8_t((510 * c + maximum) / (2 * maximum));
-  }
-
-  Canal() = default;
-  // `motPixel`: the bits a pixel word holds (0xFFFF or 0xFFFFFFFF).
-  Canal(uint32_t m, uint32_t motPixel)
-      : masque(m), decalage(m ? std::countr_zero(m) : 0), nbBits(std::popcount(m)) {
-    const uint64_t etendue = (uint64_t(motPixel) & masque) >> decalage;
-    if (etendue > 0xFFFF) return;
-    table.resize(size_t(etendue) + 1);
-    for (uint64_t c = 0; c <= etendue; ++c) table[size_t(c)] = Elargir(c, nbBits);
-  }
-
-  uint32_t Valeur(uint32_t v) const {
-    const uint32_t c = (v & masque) >> decalage;
-    return table.empty() ? Elargir(c, nbBits) : table[c];
-  }
-};
-
 struct Decodeur {
   FormatSource format = FormatSource::Rgb32;
   uint32_t couleurs[256]{};  // colour-table formats: by index, black beyond the table
-  Canal rouge, vert, bleu;
+  CanalElargi rouge, vert, bleu;
   std::vector<uint32_t> mots16;  // 16 bits: the colour of every pixel word
 };
 
@@ -70,7 +42,7 @@ uint32_t Mot32(const uint8_t* p) {
   return v;
 }
 uint32_t Masquer(const Decodeur& d, uint32_t v) {
-  return Assembler(d.rouge.Valeur(v), d.vert.Valeur(v), d.bleu.Valeur(v));
+  return Assembler(d.rouge(v), d.vert(v), d.bleu(v));
 }
 
 uint32_t Pixel1(const Decodeur& d, const uint8_t* l, int32_t x) { return d.couleurs[(l[x >> 3] >> (7 - (x & 7))) & 1]; }
@@ -118,19 +90,16 @@ void RemplirTable(Decodeur& d, const uint8_t* couleurs, const BITMAPINFOHEADER& 
   }
 }
 
-void PrendreMasques(Decodeur& d, uint32_t r, uint32_t g, uint32_t b, uint32_t motPixel) {
-  d.rouge = Canal(r, motPixel);
-  d.vert = Canal(g, motPixel);
-  d.bleu = Canal(b, motPixel);
+void PrendreMasques(Decodeur& d, uint32_t r, uint32_t g, uint32_t b, uint32_t largeurMot) {
+  d.rouge = CanalElargi(r, largeurMot);
+  d.vert = CanalElargi(g, largeurMot);
+  d.bleu = CanalElargi(b, largeurMot);
 }
 
-// A 16-bit word's channels always fall within their tables.
+// Every 16-bit word's colour, once per conversion.
 void RemplirMots16(Decodeur& d) {
   d.mots16.resize(0x10000);
-  const Canal &r = d.rouge, &g = d.vert, &b = d.bleu;
-  for (uint32_t v = 0; v < 0x10000; ++v)
-    d.mots16[v] = Assembler(r.table[(v & r.masque) >> r.decalage], g.table[(v & g.masque) >> g.decalage],
-                            b.table[(v & b.masque) >> b.decalage]);
+  for (uint32_t v = 0; v < 0x10000; ++v) d.mots16[v] = Masquer(d, v);
 }
 
 // The decoder for the rows a header block describes; null for what is not converted.
@@ -153,9 +122,9 @@ std::unique_ptr<Decodeur> DecodeurPour(const BITMAPINFO* info) {
     case 16:
       d->format = FormatSource::Masques16;
       if (compression == BI_RGB)
-        PrendreMasques(*d, 0x7C00, 0x03E0, 0x001F, 0xFFFF);
+        PrendreMasques(*d, 0x7C00, 0x03E0, 0x001F, 16);
       else if (compression == BI_BITFIELDS)
-        PrendreMasques(*d, Mot32(couleurs), Mot32(couleurs + 4), Mot32(couleurs + 8), 0xFFFF);
+        PrendreMasques(*d, Mot32(couleurs), Mot32(couleurs + 4), Mot32(couleurs + 8), 16);
       else
         return nullptr;
       RemplirMots16(*d);
@@ -169,7 +138,7 @@ std::unique_ptr<Decodeur> DecodeurPour(const BITMAPINFO* info) {
         d->format = FormatSource::Bgrx32;
       } else if (compression == BI_BITFIELDS) {
         d->format = FormatSource::Masques32;
-        PrendreMasques(*d, Mot32(couleurs), Mot32(couleurs + 4), Mot32(couleurs + 8), 0xFFFFFFFF);
+        PrendreMasques(*d, Mot32(couleurs), Mot32(couleurs + 4), Mot32(couleurs + 8), 32);
       } else {
         return nullptr;
       }
