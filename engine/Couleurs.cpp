@@ -17,16 +17,10 @@ static_assert(std::numeric_limits<long double>::digits == 64, "the channel arith
 
 namespace {
 
-// The rows the header describes, each with `octetsUtiles` used bytes, lie in the buffer.
-bool LignesDansTampon(const TFichierBitmap& b, int64_t octetsUtiles) {
-  const int64_t h = b.FEnteteInfo.biHeight;
-  return b.FPixels != nullptr && octetsUtiles <= b.FTailleLigne && h * b.FTailleLigne <= b.FTailleImage;
-}
-
 // The image has pixels of this depth to process.
 bool ALignesATraiter(const TFichierBitmap& b, int profondeur) {
   const int32_t w = b.FEnteteInfo.biWidth;
-  return w > 0 && b.FEnteteInfo.biHeight > 0 && LignesDansTampon(b, (int64_t(w) * profondeur + 7) / 8);
+  return w > 0 && b.FEnteteInfo.biHeight > 0 && b.LignesDansTampon((int64_t(w) * profondeur + 7) / 8);
 }
 
 // Calls f(row, width) for every row when the image has pixels of this depth to process.

@@ -18,6 +18,11 @@ void TFichierBitmap::LibererBlocs() {
   FPalette = nullptr;
 }
 
+bool TFichierBitmap::LignesDansTampon(int64_t octetsUtiles) const {
+  return FPixels != nullptr && FTailleLigne > 0 && octetsUtiles <= FTailleLigne &&
+         int64_t(FEnteteInfo.biHeight) * FTailleLigne <= FTailleImage;
+}
+
 void TFichierBitmap::Copier(const TFichierBitmap* source) {
   if (source == nullptr) {
     MessageBox("Erreur, Bitmap on existant en mémoire.", TITRE_KROVA);

@@ -35,6 +35,9 @@ class TFichierBitmap {
 
   // The image guard: the object holds an image (loaded, or a copy with pixels).
   bool ContientImage() const { return FCharge || FPixels != nullptr; }
+  // The rows the info header describes, `octetsUtiles` used bytes each, lie
+  // within the pixel buffer: what the pixel loops check before their first row.
+  bool LignesDansTampon(int64_t octetsUtiles) const;
 
   // Object and masks
   void Copier(const TFichierBitmap* source);

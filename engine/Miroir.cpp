@@ -36,13 +36,6 @@ class LigneTampon {
   uint8_t* FOctets;
 };
 
-// The rows the header describes lie inside the pixel buffer.
-bool LignesDansTampon(const TFichierBitmap& b, int64_t octetsUtiles) {
-  const int64_t h = b.FEnteteInfo.biHeight;
-  return b.FPixels != nullptr && b.FTailleLigne > 0 && octetsUtiles <= b.FTailleLigne &&
-         h * b.FTailleLigne <= b.FTailleImage;
-}
-
 // Eight bytes of a row at once: v read little-endian, returned with its
 // P-byte pixels (bits for P = 0, nibbles for P = -1) in reverse order.
 template <int P>
@@ -135,7 +128,7 @@ uint8_t RenverserBits(uint8_t octet) { return BITS_RENVERSES[octet]; }
 void TFichierBitmap::RenverserVertical() {
   if (!ContientImage()) return;
   const int32_t h = FEnteteInfo.biHeight;
-  if (h < 2 || !LignesDansTampon(*this, 0)) return;
+  if (h < 2 || !LignesDansTampon(0)) return;
   LigneTampon tampon(FTailleLigne);
   uint8_t* haut = FPixels;
   uint8_t* bas = FPixels + int64_t(h - 1) * FTailleLigne;
@@ -157,7 +150,7 @@ void TFichierBitmap::RenverserHorizontal() {
   }
   if (w <= 0 || h <= 0) return;
   const int64_t utiles = (int64_t(w) * profondeur + 7) / 8;
-  if (!LignesDansTampon(*this, utiles)) return;
+  if (!LignesDansTampon(utiles)) return;
 
   // Only the used bytes are mirrored through the scratch row and written
   // back: the padding after them never changes.
