@@ -5,7 +5,7 @@
 
 namespace {
 PresentateurMessages& Presentateur() {
-  static PresentateurMessages presentateur;
+  thread_local PresentateurMessages presentateur;
   return presentateur;
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // Every message of the program goes through MessageBox. The editor installs a
 // presenter that shows a real box; tests install a recorder; with none
 // installed the message is written to standard error and answered OK/Yes.
+// A presenter serves the thread that installed it, so that threads working
+// on different files each report their own messages.
 #include <functional>
 #include <string>
 
@@ -18,7 +20,8 @@ struct Message {
 
 using PresentateurMessages = std::function<ReponseMessage(const Message&)>;
 
-// Installs the presenter and returns the one it replaces (empty for none).
+// Installs the calling thread's presenter and returns the one it replaces
+// (empty for none).
 PresentateurMessages InstallerPresentateur(PresentateurMessages presentateur);
 
 ReponseMessage MessageBox(const std::string& texte, const std::string& titre,
