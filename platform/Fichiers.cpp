@@ -143,7 +143,12 @@ void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
 
 void FichierEcriture::Valider() {
   if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FCible);
-  if (::fsync(FDescripteur) != 0 && errno != EINVAL) throw EInOutError::DepuisErrno(errno, FCible);
+  // Only a replaced file waits for its new content to reach the disk before
+  // the rename, so that a crash leaves the old file or the new one; a new
+  // file can only lose itself, as with cp.
+  struct stat etat;
+  const bool remplace = ::stat(FCible.c_str(), &etat) == 0;
+  if (remplace && ::fsync(FDescripteur) != 0 && errno != EINVAL) throw EInOutError::DepuisErrno(errno, FCible);
   int resultat = ::close(FDescripteur);
   FDescripteur = -1;
   if (resultat != 0 || Pannes().fermeture) throw EInOutError::DepuisErrno(resultat != 0 ? errno : EIO, FCible);
