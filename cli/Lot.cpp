@@ -4,9 +4,25 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
+#include <sstream>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/FichierBitmap.h"
@@ -18,9 +34,20 @@
 
 const char* const TEXTE_USAGE =
     "Usage : krova-lot ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
+    "        krova-lot ENTRÉE.bmp [ENTRÉE.bmp ...] [OPÉRATION ...] -d DOSSIER [-j N] [--sync]\n"
     "Charge ENTRÉE.bmp, applique les opérations dans l'ordre donné, puis écrit\n"
     "l'image dans SORTIE.bmp quand -o est donné (une seule fois, à n'importe\n"
     "quelle place : l'écriture a toujours lieu après la dernière opération).\n"
+    "\n"
+    "Avec -d, chaque argument avant la première opération est une entrée ; chaque\n"
+    "entrée reçoit les mêmes opérations et son résultat est écrit dans\n"
+    "DOSSIER/<son nom de fichier> (le dossier est créé au besoin). Deux entrées de\n"
+    "même nom, -d avec -o, ou plusieurs entrées sans -d sont des erreurs d'usage.\n"
+    "Les fichiers sont traités en parallèle ; un échec n'arrête pas les autres,\n"
+    "ses lignes de message commencent par le nom de l'entrée. Dans les noms de\n"
+    "fichier des opérations, %f vaut le nom de l'entrée sans son extension ;\n"
+    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées.\n"
+    "infos affiche un bloc par fichier, dans l'ordre des entrées.\n"
     "\n"
     "Opérations :\n"
     "  horizontal                 miroir gauche-droite\n"
@@ -38,10 +65,19 @@ const char* const TEXTE_USAGE =
     "  palette L H F.png          dessine la palette sur fond blanc dans F.png\n"
     "                             (L et H de 1 à 16384)\n"
     "\n"
+    "  -d DOSSIER                 écrit chaque résultat dans DOSSIER\n"
+    "  -j N                       N fichiers à la fois (1 à 1024 ; par défaut,\n"
+    "                             le nombre de processeurs)\n"
+    "  --sync                     attend que tous les fichiers écrits soient sur\n"
+    "                             le disque avant de rendre la main\n"
     "  -h, --aide                 affiche cette aide\n"
     "\n"
+    "Un fichier nouveau n'est pas attendu sur le disque ; un fichier remplacé y\n"
+    "est avant de remplacer l'ancien.\n"
+    "\n"
     "Statut : 0 succès, 1 étape refusée (message du moteur), 2 erreur d'usage,\n"
-    "3 erreur d'entrée-sortie ou mémoire insuffisante.\n";
+    "3 erreur d'entrée-sortie ou mémoire insuffisante ; avec plusieurs fichiers,\n"
+    "le pire de leurs statuts, et une dernière ligne de bilan.\n";
 
 namespace {
 
@@ -218,6 +254,10 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs)
   const bool palette = op.type == TypeOperation::Palette;
   QImage image;
   {
+    // The graphics layer's table of live objects serves one thread at a time;
+    // the copy taken out is the thread's own, encoded in parallel.
+    static std::mutex verrouGraphique;
+    const std::lock_guard<std::mutex> verrou(verrouGraphique);
     Surface surface(op.a, op.b);
     if (!surface.Valide() || (palette && !PeindreEnBlanc(surface, op.a, op.b))) {
       erreurs << "krova-lot : surface de dessin de " << op.a << " × " << op.b << " pixels impossible à créer\n";
@@ -252,8 +292,8 @@ void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const 
          << "Dimension de la palette en octets :" << TexteTaille(4 * bitmap.FNbCouleurs, separateur) << '\n';
 }
 
-int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& commande,
-              const std::string& separateur, std::ostream& sortie, std::ostream& erreurs) {
+int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const std::string& separateur,
+              std::ostream& sortie, std::ostream& erreurs) {
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
@@ -264,7 +304,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& co
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier); break;
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier); break;
-    case TypeOperation::Infos: EcrireInfos(bitmap, commande.entree, separateur, sortie); break;
+    case TypeOperation::Infos: EcrireInfos(bitmap, entree, separateur, sortie); break;
     case TypeOperation::Rendu:
     case TypeOperation::Palette: return Dessiner(bitmap, op, erreurs);
   }
@@ -272,7 +312,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& co
 }
 
 // Prints the engine's messages as "caption : text" and counts them: a step
-// that showed one was refused.
+// that showed one was refused. Serves the thread that makes it.
 class Messages {
  public:
   explicit Messages(std::ostream& erreurs) {
@@ -293,12 +333,266 @@ class Messages {
   int FNombre = 0;
 };
 
+bool EcritUnFichier(TypeOperation type) {
+  return type == TypeOperation::EnregistrerPalette || type == TypeOperation::Rendu || type == TypeOperation::Palette;
+}
+
+bool EstOperation(const std::string& jeton) {
+  for (const NomOperation& n : NOMS)
+    if (n.nom == jeton) return true;
+  return false;
+}
+
+std::string NomDeFichier(const std::string& chemin) { return std::filesystem::path(chemin).filename().string(); }
+
+// The operations for one input of a folder: MOTIF_NOM in their file names
+// replaced by the input's file name without its extension.
+std::vector<Operation> OperationsPour(const CommandeLot& commande, const std::string& entree) {
+  std::vector<Operation> operations = commande.operations;
+  const std::string nom = std::filesystem::path(entree).stem().string();
+  const std::string_view motif = MOTIF_NOM;
+  for (Operation& op : operations)
+    for (std::size_t i = op.fichier.find(motif); i != std::string::npos; i = op.fichier.find(motif, i + nom.size()))
+      op.fichier.replace(i, motif.size(), nom);
+  return operations;
+}
+
+// Loads `entree`, applies `operations` and writes the result to `destination`
+// (none when empty). The caller has installed the messages' presenter.
+int TraiterFichier(const std::string& entree, const std::vector<Operation>& operations,
+                   const std::string& destination, const Messages& messages, const std::string& separateur,
+                   std::ostream& sortie, std::ostream& erreurs) {
+  try {
+    TFichierBitmap bitmap;
+    bitmap.ChargerFichier(entree);
+    if (!bitmap.FCharge) return STATUT_REFUS;
+    for (const Operation& op : operations) {
+      const int avant = messages.Nombre();
+      const int statut = Appliquer(bitmap, op, entree, separateur, sortie, erreurs);
+      if (statut != STATUT_SUCCES) return statut;
+      if (messages.Nombre() != avant) return STATUT_REFUS;
+    }
+    // The writer reports its own failure ("Erreur de lecture") and keeps the
+    // previous file: the failure is one of input/output.
+    if (!destination.empty() && !bitmap.SauvegarderFichier(destination)) return STATUT_ES;
+  } catch (const EInOutError& erreur) {
+    erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    return STATUT_ES;
+  } catch (const std::bad_alloc&) {
+    erreurs << "krova-lot : mémoire insuffisante\n";
+    return STATUT_ES;
+  }
+  return STATUT_SUCCES;
+}
+
+// The folder's checks before any work: one name per output, patterns where
+// several inputs would write the same file.
+void VerifierDossier(const CommandeLot& commande) {
+  if (!commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
+  std::set<std::string> noms;
+  for (const std::string& entree : commande.entrees) {
+    const std::string nom = NomDeFichier(entree);
+    if (nom.empty() || nom == "." || nom == "..")
+      throw ErreurUsage("« " + entree + " » ne nomme pas un fichier");
+    if (!noms.insert(nom).second)
+      throw ErreurUsage("deux entrées s'appellent « " + nom + " » pour le dossier « " + commande.dossier + " »");
+  }
+  if (commande.entrees.size() < 2) return;
+  for (std::size_t i = 0; i < commande.operations.size(); ++i) {
+    const Operation& op = commande.operations[i];
+    if (!EcritUnFichier(op.type)) continue;
+    if (op.fichier.find(MOTIF_NOM) == std::string::npos)
+      throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
+                        std::string(MOTIF_NOM));
+    std::set<std::string> fichiers;
+    for (const std::string& entree : commande.entrees) {
+      const std::string fichier = OperationsPour(commande, entree)[i].fichier;
+      if (!fichiers.insert(fichier).second) throw ErreurUsage("« " + fichier + " » serait écrit deux fois");
+    }
+  }
+}
+
+// Every output of a folder, message, progress and infos, in whole lines under
+// one lock. A file's infos block comes out once every earlier input's has.
+class Journal {
+ public:
+  Journal(std::ostream& sortie, std::ostream& erreurs, bool terminal, std::size_t total)
+      : FSortie(sortie), FErreurs(erreurs), FTerminal(terminal), FInfos(total), FPrete(total, false) {}
+
+  void Terminer(std::size_t indice, const std::string& entree, int statut, std::string infos,
+                const std::string& messages) {
+    const std::lock_guard<std::mutex> verrou(FVerrou);
+    EffacerProgression();
+    for (std::size_t debut = 0; debut < messages.size();) {
+      std::size_t fin = messages.find('\n', debut);
+      if (fin == std::string::npos) fin = messages.size() - 1;
+      FErreurs << entree << " : " << std::string_view(messages).substr(debut, fin + 1 - debut);
+      debut = fin + 1;
+    }
+    FErreurs.flush();
+    FInfos[indice] = std::move(infos);
+    FPrete[indice] = true;
+    for (; FSuivante < FPrete.size() && FPrete[FSuivante]; ++FSuivante) {
+      FSortie << FInfos[FSuivante];
+      std::string().swap(FInfos[FSuivante]);
+    }
+    if (statut == STATUT_SUCCES) ++FReussis; else ++FEchecs;
+    FStatut = std::max(FStatut, statut);
+    DessinerProgression();
+    FChangement.notify_all();
+  }
+
+  // Waits until every file is done, redrawing the progress line meanwhile.
+  void AttendreLaFin() {
+    std::unique_lock<std::mutex> verrou(FVerrou);
+    while (FReussis + FEchecs < FPrete.size()) {
+      FChangement.wait_for(verrou, std::chrono::milliseconds(200));
+      DessinerProgression();
+    }
+    EffacerProgression();
+  }
+
+  int Statut() const { return FStatut; }
+  std::size_t Reussis() const { return FReussis; }
+  std::size_t Echecs() const { return FEchecs; }
+
+ private:
+  // A single line rewritten in place, shown only on a terminal and once the
+  // batch has run for a second.
+  void DessinerProgression() {
+    if (!FTerminal) return;
+    const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - FDebut).count();
+    if (ecoule < 1.0) return;
+    const std::size_t faits = FReussis + FEchecs, total = FPrete.size();
+    FErreurs << "\r\033[Kkrova-lot : " << faits << " / " << total << " fichiers, " << long(ecoule) << " s";
+    if (faits > 0 && faits < total)
+      FErreurs << ", encore environ " << long(ecoule / double(faits) * double(total - faits) + 0.5) << " s";
+    FErreurs.flush();
+    FProgressionAffichee = true;
+  }
+  void EffacerProgression() {
+    if (!FProgressionAffichee) return;
+    FErreurs << "\r\033[K";
+    FProgressionAffichee = false;
+  }
+
+  std::ostream& FSortie;
+  std::ostream& FErreurs;
+  const bool FTerminal;
+  const std::chrono::steady_clock::time_point FDebut = std::chrono::steady_clock::now();
+  std::mutex FVerrou;
+  std::condition_variable FChangement;
+  std::vector<std::string> FInfos;
+  std::vector<bool> FPrete;
+  std::size_t FSuivante = 0;
+  std::size_t FReussis = 0;
+  std::size_t FEchecs = 0;
+  int FStatut = STATUT_SUCCES;
+  bool FProgressionAffichee = false;
+};
+
+// The folders that received an output: the image's and those of the files
+// the operations wrote.
+std::vector<std::string> DossiersEcrits(const CommandeLot& commande) {
+  std::vector<std::string> fichiers;
+  if (!commande.dossier.empty()) fichiers.push_back((std::filesystem::path(commande.dossier) / "x").string());
+  if (!commande.sortie.empty()) fichiers.push_back(commande.sortie);
+  for (const std::string& entree : commande.entrees)
+    for (const Operation& op : commande.dossier.empty() ? commande.operations : OperationsPour(commande, entree))
+      if (EcritUnFichier(op.type)) fichiers.push_back(op.fichier);
+  std::set<std::string> dossiers;
+  for (const std::string& f : fichiers) {
+    const std::string parent = std::filesystem::path(f).parent_path().string();
+    dossiers.insert(parent.empty() ? "." : parent);
+  }
+  return {dossiers.begin(), dossiers.end()};
+}
+
+// --sync: one syncfs per file system that received an output.
+int Synchroniser(const CommandeLot& commande, std::ostream& erreurs) {
+  std::set<dev_t> faits;
+  int statut = STATUT_SUCCES;
+  for (const std::string& dossier : DossiersEcrits(commande)) {
+    const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat etat;
+    if (d >= 0 && ::fstat(d, &etat) == 0 && !faits.insert(etat.st_dev).second) {
+      ::close(d);
+      continue;
+    }
+    if (d < 0 || ::syncfs(d) != 0) {
+      erreurs << "krova-lot : synchronisation de « " << dossier << " » impossible (" << std::strerror(errno)
+              << ")\n";
+      statut = STATUT_ES;
+    }
+    if (d >= 0) ::close(d);
+  }
+  return statut;
+}
+
+// The last line of a batch of several files.
+void EcrireBilan(std::size_t reussis, std::size_t echecs, std::ostream& erreurs) {
+  erreurs << "krova-lot : " << reussis << (reussis > 1 ? " fichiers traités, " : " fichier traité, ") << echecs
+          << (echecs > 1 ? " échecs" : " échec") << '\n';
+}
+
+// Every input on a pool of worker threads, each holding one image at a time.
+int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, std::ostream& sortie,
+                    std::ostream& erreurs, bool terminal) {
+  std::error_code erreur;
+  std::filesystem::create_directories(commande.dossier, erreur);
+  if (erreur || !std::filesystem::is_directory(commande.dossier)) {
+    erreurs << "krova-lot : dossier « " << commande.dossier << " » impossible à créer";
+    if (erreur) erreurs << " (" << erreur.message() << ")";
+    erreurs << '\n';
+    if (commande.entrees.size() > 1) EcrireBilan(0, commande.entrees.size(), erreurs);
+    return STATUT_ES;
+  }
+
+  const std::vector<std::string>& entrees = commande.entrees;
+  Journal journal(sortie, erreurs, terminal, entrees.size());
+  std::atomic<std::size_t> suivante{0};
+  auto travailler = [&] {
+    for (std::size_t i; (i = suivante++) < entrees.size();) {
+      std::ostringstream infos, lignes;
+      int statut;
+      {
+        Messages messages(lignes);
+        statut = TraiterFichier(entrees[i], OperationsPour(commande, entrees[i]),
+                                (std::filesystem::path(commande.dossier) / NomDeFichier(entrees[i])).string(),
+                                messages, separateur, infos, lignes);
+      }
+      journal.Terminer(i, entrees[i], statut, std::move(infos).str(), lignes.str());
+    }
+  };
+
+  unsigned nombre = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
+  nombre = unsigned(std::clamp<std::size_t>(nombre, 1, entrees.size()));
+  std::vector<std::thread> travailleurs;
+  for (unsigned i = 0; i < nombre; ++i) {
+    try {
+      travailleurs.emplace_back(travailler);
+    } catch (const std::system_error&) {
+      break;  // fewer threads than asked: the ones running share the files
+    }
+  }
+  if (travailleurs.empty()) travailler();
+  journal.AttendreLaFin();
+  for (std::thread& t : travailleurs) t.join();
+
+  int statut = journal.Statut();
+  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
+  if (entrees.size() > 1) EcrireBilan(journal.Reussis(), journal.Echecs(), erreurs);
+  return statut;
+}
+
 }  // namespace
 
 CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
   CommandeLot commande;
-  bool entreeLue = false;
   bool sortieLue = false;
+  bool dossierLu = false;
+  bool travailleursLus = false;
+  bool operationsCommencees = false;
   Lecteur lecteur(arguments);
   while (!lecteur.Fini()) {
     const std::string& jeton = lecteur.Suivant("", "");
@@ -310,40 +604,43 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
       if (sortieLue) throw ErreurUsage("-o donné deux fois");
       commande.sortie = lecteur.Fichier("-o", "fichier de sortie");
       sortieLue = true;
-    } else if (!entreeLue) {
+    } else if (jeton == "-d") {
+      if (dossierLu) throw ErreurUsage("-d donné deux fois");
+      commande.dossier = lecteur.Fichier("-d", "dossier de sortie");
+      dossierLu = true;
+    } else if (jeton == "-j") {
+      if (travailleursLus) throw ErreurUsage("-j donné deux fois");
+      commande.travailleurs = unsigned(lecteur.Nombre("-j", "nombre de fichiers à la fois", 1, TRAVAILLEURS_MAX));
+      travailleursLus = true;
+    } else if (jeton == "--sync") {
+      commande.synchroniser = true;
+    } else if (commande.entrees.empty()) {
       if (jeton.empty() || jeton[0] == '-') throw ErreurUsage("option inconnue « " + jeton + " »");
-      commande.entree = jeton;
-      entreeLue = true;
+      commande.entrees.push_back(jeton);
+    } else if (!operationsCommencees && !EstOperation(jeton) && !jeton.empty() && jeton[0] != '-') {
+      commande.entrees.push_back(jeton);
     } else {
+      operationsCommencees = true;
       commande.operations.push_back(LireOperation(lecteur, jeton));
     }
   }
-  if (!entreeLue) throw ErreurUsage("fichier d'entrée manquant");
+  if (commande.entrees.empty()) throw ErreurUsage("fichier d'entrée manquant");
+  // Without a folder, a second word before the operations is read as the
+  // single-file form always read it: as an operation.
+  if (!dossierLu && commande.entrees.size() > 1) throw ErreurUsage("opération inconnue « " + commande.entrees[1] + " »");
+  if (dossierLu) VerifierDossier(commande);
   return commande;
 }
 
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs) {
-  Messages messages(erreurs);
-  try {
-    TFichierBitmap bitmap;
-    bitmap.ChargerFichier(commande.entree);
-    if (!bitmap.FCharge) return STATUT_REFUS;
-    for (const Operation& op : commande.operations) {
-      const int avant = messages.Nombre();
-      const int statut = Appliquer(bitmap, op, commande, separateurDecimal, sortie, erreurs);
-      if (statut != STATUT_SUCCES) return statut;
-      if (messages.Nombre() != avant) return STATUT_REFUS;
-    }
-    // The writer reports its own failure ("Erreur de lecture") and keeps the
-    // previous file: the failure is one of input/output.
-    if (!commande.sortie.empty() && !bitmap.SauvegarderFichier(commande.sortie)) return STATUT_ES;
-  } catch (const EInOutError& erreur) {
-    erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
-    return STATUT_ES;
-  } catch (const std::bad_alloc&) {
-    erreurs << "krova-lot : mémoire insuffisante\n";
-    return STATUT_ES;
+                std::ostream& erreurs, bool terminal) {
+  if (!commande.dossier.empty()) return ExecuterDossier(commande, separateurDecimal, sortie, erreurs, terminal);
+  int statut;
+  {
+    Messages messages(erreurs);
+    statut = TraiterFichier(commande.entrees.front(), commande.operations, commande.sortie, messages,
+                            separateurDecimal, sortie, erreurs);
   }
-  return STATUT_SUCCES;
+  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
+  return statut;
 }

@@ -34,9 +34,12 @@ struct Operation {
 
 struct CommandeLot {
   bool aide = false;
-  std::string entree;
+  std::vector<std::string> entrees;  // several only with a folder
   std::vector<Operation> operations;
-  std::string sortie;  // empty: the image is not written
+  std::string sortie;   // -o, one input; empty: the image is not written
+  std::string dossier;  // -d: each result goes to DOSSIER/<the input's file name>
+  unsigned travailleurs = 0;  // -j: files processed at once, 0 for one per processor
+  bool synchroniser = false;  // --sync: every output flushed to disk before returning
 };
 
 // Exit statuses.
@@ -47,6 +50,10 @@ inline constexpr int STATUT_ES = 3;      // file input/output failure or out of 
 
 // Limits of a rendered surface's sides, in pixels.
 inline constexpr int32_t COTE_RENDU_MAX = 16384;
+// Most worker threads -j accepts.
+inline constexpr int32_t TRAVAILLEURS_MAX = 1024;
+// In a folder's file names, stands for the input's file name without its extension.
+inline constexpr const char* MOTIF_NOM = "%f";
 
 class ErreurUsage : public std::runtime_error {
  public:
@@ -60,6 +67,9 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments);
 extern const char* const TEXTE_USAGE;
 
 // Runs the command: engine messages and errors go to `erreurs`, the infos
-// lines to `sortie`. Returns the exit status.
+// lines to `sortie`. With a folder, each file's message lines are prefixed
+// with its input's name, its infos block comes out in the order of the
+// inputs, and `terminal` (standard error is one) allows a progress line.
+// Returns the exit status, the worst of the files'.
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs);
+                std::ostream& erreurs, bool terminal = false);

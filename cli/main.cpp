@@ -1,4 +1,6 @@
-// krova-lot: the editor's image operations on one .bmp file, from a script.
+// krova-lot: the editor's image operations on .bmp files, from a script.
+#include <unistd.h>
+
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
     std::cout << TEXTE_USAGE;
     return STATUT_SUCCES;
   }
-  const int statut = ExecuterLot(commande, separateur, std::cout, std::cerr);
+  const int statut = ExecuterLot(commande, separateur, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   if (!(std::cout << std::flush)) {
     std::cerr << "krova-lot : écriture sur la sortie standard impossible\n";
     return STATUT_ES;
