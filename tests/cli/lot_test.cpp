@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -435,4 +436,223 @@ TEST(Lot, PngImpossibleAEcrire) {
   EXPECT_EQ(r.statut, 3);
   EXPECT_EQ(r.erreurs.rfind("krova-lot : écriture de « " + png + " » impossible", 0), 0u) << r.erreurs;
   EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
+}
+
+// ---------------------------------------------------------------- folder mode
+
+namespace {
+
+std::vector<std::string> LignesDe(const std::string& texte) {
+  std::vector<std::string> lignes;
+  for (std::size_t debut = 0, fin; debut < texte.size(); debut = fin + 1) {
+    fin = texte.find('\n', debut);
+    if (fin == std::string::npos) fin = texte.size();
+    lignes.push_back(texte.substr(debut, fin - debut));
+  }
+  return lignes;
+}
+
+std::vector<std::string> FichiersDe(const std::string& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  return noms;
+}
+
+// One input per depth, each under its own name in one folder.
+std::vector<std::string> EntreesDeDossier(const std::string& dossier) {
+  const std::vector<std::pair<const char*, DescriptionBmp>> images = {
+      {"un bit.bmp", Image(13, 3, 1, {{10, 20, 30, 0}, {200, 150, 100, 0}})},
+      {"huit.bmp", Image(7, 4, 8, PaletteRampe(256))},
+      {"seize-565.bmp", Image(5, 3, 16, {}, {0xF800, 0x07E0, 0x001F})},
+      {"vingt-quatre.bmp", Image(5, 3, 24)},
+      {"trente-deux.bmp", Image(3, 2, 32, {}, {0x00FF0000, 0x0000FF00, 0x000000FF})},
+  };
+  std::vector<std::string> entrees;
+  for (const auto& [nom, description] : images) {
+    entrees.push_back(dossier + "/" + nom);
+    EcrireFichier(entrees.back(), FabriquerBmp(description));
+  }
+  return entrees;
+}
+
+std::vector<std::string> Concatener(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+// File for file the bytes of the single-file command, whatever the number of
+// workers, into a folder made on the way.
+TEST(LotDossier, MemesOctetsQueLaCommandeSimple) {
+  const std::string entrees = DossierTemporaire();
+  const std::vector<std::string> fichiers = EntreesDeDossier(entrees);
+  const std::vector<std::vector<std::string>> chaines = {
+      {"negatif"},
+      {"horizontal", "griser", "60", "32bits", "0", "vertical", "ajuster", "25", "-40", "100"},
+  };
+  for (const std::vector<std::string>& chaine : chaines) {
+    for (const char* travailleurs : {"1", "8"}) {
+      SCOPED_TRACE(Joindre(chaine) + " -j " + travailleurs);
+      const std::string dossier = DossierTemporaire() + "/sorties/nouveau";
+      std::vector<std::string> options = {"-d", dossier, "-j", travailleurs};
+      if (std::string(travailleurs) == "8") options.push_back("--sync");  // changes nothing but the wait
+      const Resultat r = Lancer(Concatener(Concatener(fichiers, chaine), options));
+      EXPECT_EQ(r.statut, 0) << r.erreurs;
+      EXPECT_EQ(r.erreurs, "krova-lot : 5 fichiers traités, 0 échec\n");
+      EXPECT_EQ(r.sortie, "");
+      ASSERT_EQ(FichiersDe(dossier).size(), fichiers.size());
+      for (const std::string& entree : fichiers) {
+        const std::string seul = DossierTemporaire() + "/seul.bmp";
+        ASSERT_EQ(Lancer(Concatener(Concatener({entree}, chaine), {"-o", seul})).statut, 0);
+        EXPECT_EQ(LireFichier(dossier + "/" + std::filesystem::path(entree).filename().string()), LireFichier(seul))
+            << entree;
+      }
+    }
+  }
+}
+
+TEST(LotDossier, ErreursDUsageAvantToutTravail) {
+  const std::string dossier = DossierTemporaire();
+  const std::string a = EcrireFixture(Image(5, 3, 24), "a.bmp");
+  std::filesystem::create_directory(dossier + "/autre");
+  const std::string aBis = dossier + "/autre/a.bmp";
+  EcrireFichier(aBis, LireFichier(a));
+  const std::string b = EcrireFixture(Image(5, 3, 8, PaletteRampe(256)), "b.bmp");
+  const std::string cible = dossier + "/cible";
+  const struct {
+    const char* nom;
+    std::vector<std::string> arguments;
+    std::string raison;
+  } cas[] = {
+      {"plusieurs entrées sans dossier", {a, b, "negatif", "-o", dossier + "/x.bmp"}, "opération inconnue « " + b + " »"},
+      {"-d et -o", {a, "negatif", "-d", cible, "-o", dossier + "/x.bmp"}, "-d et -o ne vont pas ensemble"},
+      {"même nom deux fois", {a, b, aBis, "negatif", "-d", cible},
+       "deux entrées s'appellent « a.bmp » pour le dossier « " + cible + " »"},
+      {"aucune entrée", {"-d", cible, "-j", "2"}, "fichier d'entrée manquant"},
+      {"dossier manquant", {a, b, "negatif", "-d"}, "-d : dossier de sortie manquant"},
+      {"-d deux fois", {a, "-d", cible, "-d", cible}, "-d donné deux fois"},
+      {"-j nul", {a, b, "-d", cible, "-j", "0"},
+       "-j : nombre de fichiers à la fois « 0 » invalide (entier de 1 à 1024 attendu)"},
+      {"-j non numérique", {a, b, "-d", cible, "-j", "tous"},
+       "-j : nombre de fichiers à la fois « tous » invalide (entier de 1 à 1024 attendu)"},
+      {"rendu sans motif", {a, b, "rendu", "4", "4", dossier + "/r.png", "-d", cible},
+       "« " + dossier + "/r.png » : avec plusieurs entrées, le nom doit contenir %f"},
+      {"palette écrite deux fois", {a, aBis + "x", "enregistrer-palette", dossier + "/p.krv", "-d", cible},
+       "« " + dossier + "/p.krv » : avec plusieurs entrées, le nom doit contenir %f"},
+      {"motif sans extension distincte", {a, dossier + "/a.dib", "rendu", "4", "4", dossier + "/%f.png", "-d", cible},
+       "« " + dossier + "/a.png » serait écrit deux fois"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const Resultat r = Lancer(c.arguments);
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreurs.substr(0, r.erreurs.find('\n')), "krova-lot : " + c.raison);
+    EXPECT_FALSE(std::filesystem::exists(cible));
+    EXPECT_FALSE(std::filesystem::exists(dossier + "/r.png"));
+  }
+}
+
+// A refused, unreadable or unwritable file gets its prefixed messages and
+// stops nothing else; its output, if one existed, keeps its bytes; the status
+// is the worst of the files'.
+TEST(LotDossier, UnEchecNArreteRien) {
+  const std::string dossier = DossierTemporaire();
+  const std::string bon1 = EcrireFixture(Image(5, 3, 24), "bon1.bmp");
+  const std::string bon2 = EcrireFixture(Image(7, 4, 8, PaletteRampe(256)), "bon2.bmp");
+  const std::string absent = dossier + "/absent.bmp";
+  DescriptionBmp tronquee = Image(5, 3, 24);
+  tronquee.tronquerA = 54 + 20;
+  const std::string court = EcrireFixture(tronquee, "court.bmp");
+  DescriptionBmp rle = Image(5, 3, 8, PaletteRampe(256));
+  rle.compression = BI_RLE8;
+  const std::string compresse = EcrireFixture(rle, "rle.bmp");
+
+  const struct {
+    const char* nom;
+    std::vector<std::string> entrees;
+    std::vector<std::string> operations;
+    int statut;
+    std::vector<std::string> messages;  // in any order, before the summary
+    std::string bilan;
+  } cas[] = {
+      {"refus", {bon1, absent, bon2, compresse}, {"negatif"}, 1,
+       {absent + " : KRova : Fichier innexistant.", compresse + " : KRova : Ce type de compression n'est pas gèré.."},
+       "krova-lot : 2 fichiers traités, 2 échecs"},
+      {"refus et entrée-sortie", {bon1, court, absent, bon2}, {"negatif"}, 3,
+       {court + " : krova-lot : erreur d'entrée-sortie 100 : lecture au-delà de la fin du fichier",
+        absent + " : KRova : Fichier innexistant."},
+       "krova-lot : 2 fichiers traités, 2 échecs"},
+      {"étape refusée", {bon1, bon2}, {"charger-palette", dossier + "/absente.krv"}, 1,
+       {bon1 + " : KRova : Ce Bitmap ne peut possèder de Palette.", bon2 + " : KRova : Fichier inexistant."},
+       "krova-lot : 0 fichier traité, 2 échecs"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string sorties = DossierTemporaire();
+    for (const std::string& e : c.entrees)
+      EcrireFichier(sorties + "/" + std::filesystem::path(e).filename().string(), ANCIEN);
+    const Resultat r = Lancer(Concatener(Concatener(c.entrees, c.operations), {"-d", sorties, "-j", "3"}));
+    EXPECT_EQ(r.statut, c.statut);
+    std::vector<std::string> lignes = LignesDe(r.erreurs);
+    ASSERT_FALSE(lignes.empty());
+    EXPECT_EQ(lignes.back(), c.bilan);
+    lignes.pop_back();
+    std::vector<std::string> attendues = c.messages;
+    std::sort(lignes.begin(), lignes.end());
+    std::sort(attendues.begin(), attendues.end());
+    EXPECT_EQ(lignes, attendues);
+    for (const std::string& e : c.entrees) {
+      const std::string sortie = sorties + "/" + std::filesystem::path(e).filename().string();
+      const bool reussi = std::none_of(c.messages.begin(), c.messages.end(),
+                                       [&](const std::string& m) { return m.rfind(e + " : ", 0) == 0; });
+      if (reussi)
+        EXPECT_EQ(LireFichier(sortie), Attendu(e, [](TFichierBitmap& b) { b.Inverser(); })) << e;
+      else
+        EXPECT_EQ(LireFichier(sortie), ANCIEN) << e;
+    }
+    EXPECT_EQ(FichiersDe(sorties).size(), c.entrees.size());  // no temporary left
+  }
+}
+
+// A folder that cannot be made fails every file, as an input/output error.
+TEST(LotDossier, DossierImpossibleACreer) {
+  const std::string a = EcrireFixture(Image(5, 3, 24), "a.bmp");
+  const std::string b = EcrireFixture(Image(5, 3, 24), "b.bmp");
+  const std::string fichier = DossierTemporaire() + "/fichier";
+  EcrireFichier(fichier, ANCIEN);
+  const Resultat r = Lancer({a, b, "negatif", "-d", fichier + "/sous"});
+  EXPECT_EQ(r.statut, 3);
+  EXPECT_EQ(r.erreurs.rfind("krova-lot : dossier « " + fichier + "/sous » impossible à créer", 0), 0u) << r.erreurs;
+  EXPECT_EQ(LignesDe(r.erreurs).back(), "krova-lot : 0 fichier traité, 2 échecs");
+}
+
+// infos: one block per file, in the order of the inputs; the files the
+// operations write are named after each input.
+TEST(LotDossier, InfosEtFichiersParEntree) {
+  const std::string entrees = DossierTemporaire();
+  const std::vector<std::string> fichiers = EntreesDeDossier(entrees);
+  const std::string sorties = DossierTemporaire();
+  const std::string krv = sorties + "/palettes/%f.krv", png = sorties + "/%f-rendu.png";
+  const std::vector<std::string> huitEtUn = {fichiers[1], fichiers[0]};
+  const Resultat r = Lancer(Concatener(huitEtUn, {"infos", "enregistrer-palette", krv, "rendu", "9", "5", png,
+                                                  "-d", sorties + "/images", "-j", "8"}));
+  ASSERT_EQ(r.statut, 3) << r.erreurs;  // the palettes' folder does not exist: both fail there
+  std::filesystem::create_directory(sorties + "/palettes");
+  const Resultat ok = Lancer(Concatener(huitEtUn, {"infos", "enregistrer-palette", krv, "rendu", "9", "5", png,
+                                                   "-d", sorties + "/images", "-j", "8"}));
+  ASSERT_EQ(ok.statut, 0) << ok.erreurs;
+  std::string attendues;
+  for (const std::string& e : huitEtUn) {
+    const std::string stem = std::filesystem::path(e).stem().string();
+    const std::string seul = DossierTemporaire();
+    const Resultat s = Lancer({e, "infos", "enregistrer-palette", seul + "/p.krv", "rendu", "9", "5", seul + "/r.png"});
+    ASSERT_EQ(s.statut, 0) << s.erreurs;
+    attendues += s.sortie;
+    EXPECT_EQ(LireFichier(sorties + "/palettes/" + stem + ".krv"), LireFichier(seul + "/p.krv"));
+    EXPECT_EQ(LireFichier(sorties + "/" + stem + "-rendu.png"), LireFichier(seul + "/r.png"));
+  }
+  EXPECT_EQ(ok.sortie, attendues);
 }
