@@ -368,7 +368,7 @@ class Journal {
   void Terminer(std::size_t indice, const std::string& entree, int statut, std::string infos,
                 const std::string& messages) {
     const std::lock_guard<std::mutex> verrou(FVerrou);
-    EffacerProgression();
+    if (!messages.empty()) EffacerProgression();
     for (std::size_t debut = 0; debut < messages.size();) {
       std::size_t fin = messages.find('\n', debut);
       if (fin == std::string::npos) fin = messages.size() - 1;
@@ -410,15 +410,18 @@ class Journal {
     const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - FDebut).count();
     if (ecoule < 1.0) return;
     const std::size_t faits = FReussis + FEchecs, total = FPrete.size();
-    FErreurs << "\r\033[Kkrova-lot : " << faits << " / " << total << " fichiers, " << long(ecoule) << " s";
+    std::string ligne = "krova-lot : " + std::to_string(faits) + " / " + std::to_string(total) + " fichiers, " +
+                        std::to_string(long(ecoule)) + " s";
     if (faits > 0 && faits < total)
-      FErreurs << ", encore environ " << long(ecoule / double(faits) * double(total - faits) + 0.5) << " s";
-    FErreurs.flush();
+      ligne += ", encore environ " + std::to_string(long(ecoule / double(faits) * double(total - faits) + 0.5)) + " s";
+    if (FProgressionAffichee && ligne == FProgression) return;
+    FErreurs << "\r\033[K" << ligne << std::flush;
+    FProgression = std::move(ligne);
     FProgressionAffichee = true;
   }
   void EffacerProgression() {
     if (!FProgressionAffichee) return;
-    FErreurs << "\r\033[K";
+    FErreurs << "\r\033[K" << std::flush;
     FProgressionAffichee = false;
   }
 
@@ -435,6 +438,7 @@ class Journal {
   std::size_t FEchecs = 0;
   int FStatut = STATUT_SUCCES;
   bool FProgressionAffichee = false;
+  std::string FProgression;  // the line last drawn
 };
 
 // The folders that received an output: the image's and those of the files
