@@ -81,11 +81,16 @@ std::string NomDe(const std::string& chemin) {
   return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
-mode_t ModeParDefaut() {
-  mode_t masque = ::umask(0);
+// The process's file-creation mask, read once before main: reading it means
+// setting it for a moment, which must not happen while other threads create
+// files (krova-lot saves from several threads).
+const mode_t MASQUE_CREATION = [] {
+  const mode_t masque = ::umask(0);
   ::umask(masque);
-  return 0666 & ~masque;
-}
+  return masque;
+}();
+
+mode_t ModeParDefaut() { return 0666 & ~MASQUE_CREATION; }
 }  // namespace
 
 FichierEcriture::FichierEcriture(const std::string& cible) : FCible(cible) {
