@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -655,4 +656,23 @@ TEST(LotDossier, InfosEtFichiersParEntree) {
     EXPECT_EQ(LireFichier(sorties + "/" + stem + "-rendu.png"), LireFichier(seul + "/r.png"));
   }
   EXPECT_EQ(ok.sortie, attendues);
+}
+
+// New files get the mode the creation mask gives, however many workers save
+// at once.
+TEST(LotDossier, ModeDesFichiersNouveaux) {
+  const std::string dossier = DossierTemporaire();
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 32; ++i) arguments.push_back(EcrireFixture(Image(5, 3, 24), "e" + std::to_string(i) + ".bmp"));
+  const std::string sorties = DossierTemporaire() + "/sorties";
+  arguments.insert(arguments.end(), {"negatif", "-d", sorties, "-j", "8"});
+  const mode_t ancien = ::umask(027);
+  const Resultat r = Lancer(arguments);
+  ::umask(ancien);
+  ASSERT_EQ(r.statut, 0) << r.erreurs;
+  for (const std::string& nom : FichiersDe(sorties)) {
+    struct stat etat;
+    ASSERT_EQ(::stat((sorties + "/" + nom).c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, 0640u) << nom;
+  }
 }
