@@ -570,6 +570,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
   DescriptionBmp rle = Image(5, 3, 8, PaletteRampe(256));
   rle.compression = BI_RLE8;
   const std::string compresse = EcrireFixture(rle, "rle.bmp");
+  const std::string grand = EcrireFixture(Image(64, 64, 24), "grand.bmp");  // more than the size limit below
 
   const struct {
     const char* nom;
@@ -578,6 +579,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
     int statut;
     std::vector<std::string> messages;  // in any order, before the summary
     std::string bilan;
+    int64_t limiteFichier = -1;
   } cas[] = {
       {"refus", {bon1, absent, bon2, compresse}, {"negatif"}, 1,
        {absent + " : KRova : Fichier innexistant.", compresse + " : KRova : Ce type de compression n'est pas gèré.."},
@@ -589,13 +591,16 @@ TEST(LotDossier, UnEchecNArreteRien) {
       {"étape refusée", {bon1, bon2}, {"charger-palette", dossier + "/absente.krv"}, 1,
        {bon1 + " : KRova : Ce Bitmap ne peut possèder de Palette.", bon2 + " : KRova : Fichier inexistant."},
        "krova-lot : 0 fichier traité, 2 échecs"},
+      {"écriture impossible", {bon1, grand, bon2}, {"negatif"}, 3, {grand + " : KRova : Erreur de lecture"},
+       "krova-lot : 2 fichiers traités, 1 échec", 4000},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     const std::string sorties = DossierTemporaire();
     for (const std::string& e : c.entrees)
       EcrireFichier(sorties + "/" + std::filesystem::path(e).filename().string(), ANCIEN);
-    const Resultat r = Lancer(Concatener(Concatener(c.entrees, c.operations), {"-d", sorties, "-j", "3"}));
+    const Resultat r =
+        Lancer(Concatener(Concatener(c.entrees, c.operations), {"-d", sorties, "-j", "3"}), c.limiteFichier);
     EXPECT_EQ(r.statut, c.statut);
     std::vector<std::string> lignes = LignesDe(r.erreurs);
     ASSERT_FALSE(lignes.empty());
