@@ -37,8 +37,10 @@ std::string LireTexte(const std::string& chemin) {
 }
 
 // Runs krova-lot with the C locale; `limiteFichier` caps the size of any file
-// the process writes (its writes beyond fail with EFBIG), -1 for none.
-Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier = -1) {
+// the process writes (its writes beyond fail with EFBIG), -1 for none;
+// `environnement` adds NAME=value settings.
+Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier = -1,
+                const std::vector<std::string>& environnement = {}) {
   const std::string dossier = DossierTemporaire();
   const std::string sortie = dossier + "/stdout", erreurs = dossier + "/stderr";
   const pid_t enfant = ::fork();
@@ -47,6 +49,7 @@ Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier
     const int e = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (s < 0 || e < 0 || ::dup2(s, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
+    for (const std::string& e : environnement) ::putenv(const_cast<char*>(e.c_str()));
     if (limiteFichier >= 0) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limite{rlim_t(limiteFichier), rlim_t(limiteFichier)};
@@ -680,4 +683,17 @@ TEST(LotDossier, ModeDesFichiersNouveaux) {
     ASSERT_EQ(::stat((sorties + "/" + nom).c_str(), &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, 0640u) << nom;
   }
+}
+
+// Qt is loaded for the drawings only: the loader's trace of a run names its
+// libraries.
+TEST(Lot, QtChargeSeulementPourDessiner) {
+  const std::string entree = EcrireFixture(Image(4, 4, 24));
+  const std::string dossier = DossierTemporaire();
+  const Resultat sansDessin = Lancer({entree, "negatif", "infos", "-o", dossier + "/s.bmp"}, -1, {"LD_DEBUG=libs"});
+  EXPECT_EQ(sansDessin.statut, 0);
+  EXPECT_EQ(sansDessin.erreurs.find("libQt6"), std::string::npos);
+  const Resultat dessin = Lancer({entree, "rendu", "4", "4", dossier + "/r.png"}, -1, {"LD_DEBUG=libs"});
+  EXPECT_EQ(dessin.statut, 0);
+  EXPECT_NE(dessin.erreurs.find("libQt6Gui"), std::string::npos);
 }
