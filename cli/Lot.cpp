@@ -1,9 +1,8 @@
 #include "cli/Lot.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QSaveFile>
-#include <QString>
 #include <charconv>
 #include <new>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
 #include "platform/Gdi.h"
 #include "platform/GdiQt.h"
 #include "platform/MessageBox.h"
@@ -202,19 +202,25 @@ bool PeindreEnBlanc(const Surface& surface, int32_t largeur, int32_t hauteur) {
          StretchBlt(surface.Dc(), 0, 0, largeur, hauteur, source.Dc(), 0, 0, 1, 1, SRCCOPY) != 0;
 }
 
-// The PNG goes through a temporary file renamed over the target once complete.
-int EcrirePng(const QImage& image, const std::string& chemin, std::ostream& erreurs) {
-  QSaveFile fichier(QFile::decodeName(QByteArray::fromStdString(chemin)));
-  if (!fichier.open(QIODevice::WriteOnly) || !image.save(&fichier, "PNG") || !fichier.commit()) {
-    erreurs << "krova-lot : écriture de « " << chemin << " » impossible";
-    if (fichier.error() != QFileDevice::NoError) erreurs << " (" << fichier.errorString().toStdString() << ")";
-    erreurs << '\n';
+// The PNG is encoded in memory, then written through the file writer under
+// its name's bytes as given.
+int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& systeme, std::ostream& erreurs) {
+  QByteArray png;
+  QBuffer tampon(&png);
+  if (!tampon.open(QIODevice::WriteOnly) || !image.save(&tampon, "PNG")) {
+    erreurs << "krova-lot : " << chemin << " : codage PNG impossible\n";
+    return STATUT_ES;
+  }
+  try {
+    EcrireFichierEntier(chemin, png.constData(), std::size_t(png.size()), systeme);
+  } catch (const EInOutError& erreur) {
+    erreurs << "krova-lot : " << chemin << " : écriture impossible (" << erreur.Cause << ")\n";
     return STATUT_ES;
   }
   return STATUT_SUCCES;
 }
 
-int Dessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs) {
+int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme, std::ostream& erreurs) {
   const bool palette = op.type == TypeOperation::Palette;
   QImage image;
   {
@@ -233,7 +239,7 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs)
   }
   // The surface is live and holds its bitmap: a null copy is a failed allocation.
   if (image.isNull()) throw std::bad_alloc();
-  return EcrirePng(image, op.fichier, erreurs);
+  return EcrirePng(image, op.fichier, systeme, erreurs);
 }
 
 // ---------------------------------------------------------------- steps
@@ -253,7 +259,7 @@ void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const 
 }
 
 int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& commande,
-              const std::string& separateur, std::ostream& sortie, std::ostream& erreurs) {
+              const std::string& separateur, SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
@@ -262,23 +268,27 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& co
     case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.a)); break;
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
-    case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier); break;
-    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier); break;
+    case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
+    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
     case TypeOperation::Infos: EcrireInfos(bitmap, commande.entree, separateur, sortie); break;
     case TypeOperation::Rendu:
-    case TypeOperation::Palette: return Dessiner(bitmap, op, erreurs);
+    case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, erreurs);
   }
   return STATUT_SUCCES;
 }
 
-// Prints the engine's messages as "caption : text" and counts them: a step
-// that showed one was refused.
+// Prints the engine's messages as "caption : text", or for a failed file
+// operation "krova-lot : file : text (cause)", and counts them: a step that
+// showed one was refused.
 class Messages {
  public:
   explicit Messages(std::ostream& erreurs) {
     FPrecedent = InstallerPresentateur([this, &erreurs](const Message& message) {
       ++FNombre;
-      erreurs << message.titre << " : " << message.texte << '\n';
+      if (message.fichier.empty())
+        erreurs << message.titre << " : " << message.texte << '\n';
+      else
+        erreurs << "krova-lot : " << message.fichier << " : " << message.texte << " (" << message.cause << ")\n";
       return message.boutons == BoutonsMessage::OuiNon ? ReponseMessage::Oui : ReponseMessage::Ok;
     });
   }
@@ -323,23 +333,27 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
 }
 
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs) {
+                std::ostream& erreurs, SystemeFichiers& systeme) {
   Messages messages(erreurs);
   try {
     TFichierBitmap bitmap;
-    bitmap.ChargerFichier(commande.entree);
+    bitmap.ChargerFichier(commande.entree, systeme);
     if (!bitmap.FCharge) return STATUT_REFUS;
     for (const Operation& op : commande.operations) {
       const int avant = messages.Nombre();
-      const int statut = Appliquer(bitmap, op, commande, separateurDecimal, sortie, erreurs);
+      const int statut = Appliquer(bitmap, op, commande, separateurDecimal, systeme, sortie, erreurs);
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Nombre() != avant) return STATUT_REFUS;
     }
     // The writer reports its own failure ("Erreur de lecture") and keeps the
     // previous file: the failure is one of input/output.
-    if (!commande.sortie.empty() && !bitmap.SauvegarderFichier(commande.sortie)) return STATUT_ES;
+    if (!commande.sortie.empty() && !bitmap.SauvegarderFichier(commande.sortie, systeme)) return STATUT_ES;
   } catch (const EInOutError& erreur) {
-    erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    if (erreur.Fichier.empty())
+      erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    else
+      erreurs << "krova-lot : " << erreur.Fichier << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
+              << erreur.Cause << ")\n";
     return STATUT_ES;
   } catch (const std::bad_alloc&) {
     erreurs << "krova-lot : mémoire insuffisante\n";

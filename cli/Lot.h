@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Fichiers.h"
+
 enum class TypeOperation {
   Horizontal,
   Vertical,
@@ -60,6 +62,6 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments);
 extern const char* const TEXTE_USAGE;
 
 // Runs the command: engine messages and errors go to `erreurs`, the infos
-// lines to `sortie`. Returns the exit status.
+// lines to `sortie`. Files go through `systeme`. Returns the exit status.
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs);
+                std::ostream& erreurs, SystemeFichiers& systeme = SystemeReel());

@@ -281,13 +281,14 @@ TEST(Lot, EcritureImpossibleGardeLAncienFichier) {
   EcrireFichier(sortie, ANCIEN);
   const Resultat r = Lancer({entree, "negatif", "-o", sortie}, 1000);
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs, "KRova : Erreur de lecture\n");
+  EXPECT_EQ(r.erreurs, "krova-lot : " + sortie + " : Erreur de lecture (fichier trop volumineux)\n");
   EXPECT_EQ(LireFichier(sortie), ANCIEN);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1);
 
-  const Resultat absent = Lancer({entree, "-o", dossier + "/absent/sortie.bmp"});
+  const std::string horsDossier = dossier + "/absent/sortie.bmp";
+  const Resultat absent = Lancer({entree, "-o", horsDossier});
   EXPECT_EQ(absent.statut, 3);
-  EXPECT_EQ(absent.erreurs, "KRova : Erreur de lecture\n");
+  EXPECT_EQ(absent.erreurs, "krova-lot : " + horsDossier + " : Erreur de lecture (aucun fichier ou dossier de ce nom)\n");
 }
 
 TEST(Lot, ErreursDUsage) {
@@ -433,6 +434,6 @@ TEST(Lot, PngImpossibleAEcrire) {
   const std::string png = dossier + "/absent/rendu.png";
   const Resultat r = Lancer({entree, "rendu", "8", "8", png, "-o", dossier + "/sortie.bmp"});
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs.rfind("krova-lot : écriture de « " + png + " » impossible", 0), 0u) << r.erreurs;
+  EXPECT_EQ(r.erreurs, "krova-lot : " + png + " : écriture impossible (aucun fichier ou dossier de ce nom)\n");
   EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
 }

@@ -115,9 +115,8 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
   for (const auto& [nom, reglage] : PannesDEcriture(longueur)) {
     EcrireFichier(cible, ancien);
     EnregistreurMessages enregistreur;
-    Pannes() = reglage;
-    const bool resultat = b.SauvegarderFichier(cible);
-    Pannes() = {};
+    SystemeEnPanne systeme(reglage);
+    const bool resultat = b.SauvegarderFichier(cible, systeme);
     EXPECT_FALSE(resultat) << nom;
     ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
     EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");

@@ -11,6 +11,7 @@
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
+#include "support/Pannes.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 
@@ -48,7 +49,6 @@ class Palette : public ::testing::Test {
     dossier = DossierTemporaire();
     chemin = (dossier / "palette.krv").string();
   }
-  void TearDown() override { Pannes() = PannesFichiers{}; }
 
   void Ecrire(const std::string& texte) const { EcrireFichier(chemin, {texte.begin(), texte.end()}); }
   std::string Lire() const {
@@ -249,10 +249,11 @@ TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   Ecrire(ancien);
   TFichierBitmap bitmap;
   Remplir(bitmap, 8, PaletteRampe(256));
-  Pannes().ecritureApresOctets = 100;
+  PannesFichiers pannes;
+  pannes.ecritureApresOctets = 100;
+  SystemeEnPanne systeme(pannes);
 
-  EXPECT_THROW(bitmap.EnregistrerPalette(chemin), EInOutError);
-  Pannes() = PannesFichiers{};
+  EXPECT_THROW(bitmap.EnregistrerPalette(chemin, systeme), EInOutError);
 
   EXPECT_EQ(Lire(), ancien);
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
@@ -263,8 +264,10 @@ TEST_F(Palette, AFailedReadReachesTheCaller) {
   TFichierBitmap bitmap;
   Remplir(bitmap, 1, PaletteRampe(2));
   const std::vector<RGBQUAD> avant = Table(bitmap);
-  Pannes().lectureApresOctets = 10;
-  EXPECT_THROW(bitmap.ChargerPalette(chemin), EInOutError);
+  PannesFichiers pannes;
+  pannes.lectureApresOctets = 10;
+  SystemeEnPanne systeme(pannes);
+  EXPECT_THROW(bitmap.ChargerPalette(chemin, systeme), EInOutError);
   EXPECT_EQ(Table(bitmap), avant);
 }
 
