@@ -416,8 +416,8 @@ void FichierEcriture::Valider() {
       } else {
         const int descripteur = std::exchange(FDescripteur, -1);
         if (FSysteme.Fermer(descripteur) != 0) Echec(errno);
-        // Only a file that is still absent is created.
-        if (::linkat(FDossier, FTemporaire.c_str(), FDossier, FNomCible.c_str(), 0) != 0) Echec(errno);
+        if (FSysteme.Renommer(FDossier, FTemporaire.c_str(), FNomCible.c_str()) != 0) Echec(errno);
+        FTemporaire.clear();
       }
       break;
     case Maniere::Remplacement: {
