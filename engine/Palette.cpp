@@ -123,7 +123,10 @@ class LecteurTexte {
   char Courant() const { return FTampon[FPosition]; }
   char Prendre() {
     const char c = FTampon[FPosition++];
-    if (c == CR)
+    // A line's length counts neither its CR nor the LF right after it.
+    const bool finLigne = c == CR || (c == LF && FPrecedent == CR);
+    FPrecedent = c;
+    if (finLigne)
       FLongueurLigne = 0;
     else if (++FLongueurLigne > LONGUEUR_LIGNE_MAX)
       throw LigneTropLongue{};
@@ -139,6 +142,7 @@ class LecteurTexte {
   std::size_t FPosition = 0;
   std::size_t FFin = 0;
   std::size_t FLongueurLigne = 0;
+  char FPrecedent = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/TexteTaille.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Pannes.h"
 
 namespace {
 
@@ -436,4 +439,58 @@ TEST(Lot, PngImpossibleAEcrire) {
   EXPECT_EQ(r.statut, 3);
   EXPECT_EQ(r.erreurs, "krova-lot : " + png + " : écriture impossible (aucun fichier ou dossier de ce nom)\n");
   EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
+}
+
+// The PNG goes through the file writer: a full disk at every byte of it, the
+// close and the naming each fail with status 3 and its cause, and leave the
+// old PNG byte for byte and no temporary.
+TEST(Lot, PngSurDisquePleinGardeLAncien) {
+  const std::string entree = EcrireFixture(Image(5, 3, 24));
+  const std::string dossier = DossierTemporaire();
+  const std::string png = dossier + "/rendu.png";
+  CommandeLot commande = AnalyserArguments({entree, "rendu", "8", "8", png});
+  {
+    std::ostringstream sortie, erreurs;
+    ASSERT_EQ(ExecuterLot(commande, ".", sortie, erreurs), 0) << erreurs.str();
+  }
+  const std::vector<uint8_t> rendu = LireFichier(png);
+  ASSERT_GT(rendu.size(), 8u);
+  EcrireFichier(png, ANCIEN);
+  for (const auto& [panne, reglage] : PannesDEcriture(int64_t(rendu.size()))) {
+    std::ostringstream sortie, erreurs;
+    SystemeEnPanne systeme(reglage);
+    EXPECT_EQ(ExecuterLot(commande, ".", sortie, erreurs, systeme), 3) << panne;
+    const std::string cause = reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
+                              : reglage.fermeture                ? "erreur d'entrée-sortie du périphérique"
+                                                                 : "permission refusée";
+    EXPECT_EQ(erreurs.str(), "krova-lot : " + png + " : écriture impossible (" + cause + ")\n") << panne;
+    EXPECT_EQ(LireFichier(png), ANCIEN) << panne;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1)
+        << panne;
+  }
+}
+
+// Devices are written straight through, every write checked; names are
+// bytes, never re-encoded.
+TEST(Lot, PeripheriquesEtNomsNonUtf8) {
+  const std::string entree = EcrireFixture(Image(4, 4, 24));
+  const Resultat plein = Lancer({entree, "-o", "/dev/full"});
+  EXPECT_EQ(plein.statut, 3);
+  EXPECT_EQ(plein.erreurs, "krova-lot : /dev/full : Erreur de lecture (plus de place sur le périphérique)\n");
+  const Resultat rendu = Lancer({entree, "rendu", "4", "4", "/dev/full"});
+  EXPECT_EQ(rendu.statut, 3);
+  EXPECT_EQ(rendu.erreurs, "krova-lot : /dev/full : écriture impossible (plus de place sur le périphérique)\n");
+  const Resultat nul = Lancer({entree, "rendu", "4", "4", "/dev/null", "-o", "/dev/null"});
+  EXPECT_EQ(nul.statut, 0) << nul.erreurs;
+  struct stat etat;
+  ASSERT_EQ(::stat("/dev/null", &etat), 0);
+  EXPECT_TRUE(S_ISCHR(etat.st_mode));
+
+  const std::string dossier = DossierTemporaire();
+  const std::string latin1 = dossier + "/r\xE9sultat.png", autre = dossier + "/r\xE8sultat.png";
+  ASSERT_EQ(Lancer({entree, "rendu", "4", "4", latin1}).statut, 0);
+  ASSERT_EQ(Lancer({entree, "rendu", "4", "4", autre}).statut, 0);
+  EXPECT_TRUE(std::filesystem::exists(latin1));
+  EXPECT_TRUE(std::filesystem::exists(autre));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 2);
 }
