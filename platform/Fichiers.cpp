@@ -242,6 +242,16 @@ ssize_t ListerDescripteur(const void* descripteur, char* noms, size_t taille) {
 
 FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme)
     : FSysteme(systeme), FNomDonne(cible) {
+  // A constructor that throws runs no destructor: what was opened is released here.
+  try {
+    Preparer(cible);
+  } catch (...) {
+    Abandonner();
+    throw;
+  }
+}
+
+void FichierEcriture::Preparer(const std::string& cible) {
   if (cible.empty()) Echec(ENOENT);
   struct stat etat;
   if (::stat(cible.c_str(), &etat) != 0) {

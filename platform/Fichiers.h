@@ -97,6 +97,7 @@ class FichierEcriture {
  private:
   enum class Maniere { Creation, Remplacement, SurPlace, Direct };
 
+  void Preparer(const std::string& cible);
   void OuvrirDossier(const std::string& chemin);
   bool CreerTemporaire(mode_t mode);
   bool CopierAttributs(const struct stat& etat);

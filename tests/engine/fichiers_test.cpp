@@ -184,6 +184,11 @@ std::vector<CasCible> Cas() {
          Creer(d + "/f.bmp", 0664, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE);
          return P{d + "/f.bmp", "f.bmp"};
        }},
+      {"nouveau fichier dans un dossier en lecture seule", Attendu::Refus, EACCES, true, {},
+       [](const std::string& d) {
+         ::chmod(d.c_str(), 0755);
+         return P{d + "/n.bmp", ""};
+       }},
       {"fichier d'un autre, dossier inscriptible", Attendu::Refus, EACCES, true, {},
        [](const std::string& d) {
          ::chmod(d.c_str(), 0777);
@@ -205,6 +210,7 @@ std::string SauverEtVerifier(const CasCible& c, const std::string& dossier, cons
                              const std::string& nomAtteint, const PannesFichiers& pannes, bool panneAttendue) {
   const auto avant = Photographier(dossier);
   const auto cibleAvant = Observer(cible);
+  const auto descripteurs = std::distance(fs::directory_iterator("/proc/self/fd"), {});
   const std::vector<uint8_t> nouveau = Nouveau();
   std::string ecarts;
   int erreur = 0;
@@ -222,6 +228,7 @@ std::string SauverEtVerifier(const CasCible& c, const std::string& dossier, cons
       erreur != EInOutError::DepuisErrno(c.erreur, "").ErrorCode)
     ecarts += " code " + std::to_string(erreur) + ";";
 
+  if (std::distance(fs::directory_iterator("/proc/self/fd"), {}) != descripteurs) ecarts += " descripteur laissé ouvert;";
   const auto apres = Photographier(dossier);
   if (c.attendu == Attendu::Direct || c.attendu == Attendu::Refus) {
     if (apres != avant) ecarts += " dossier changé;";
