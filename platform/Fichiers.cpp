@@ -392,16 +392,14 @@ void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
 // handler until the rename takes it.
 void FichierEcriture::NommerTemporaire() {
   for (int essai = 0; essai < 100 && FTemporaire.empty(); ++essai) {
+    // Recorded once it is ours: the handler must never remove another's file.
     const std::string nom = NomTemporaire();
-    const int emplacement = Reserver(FDossier, nom);
     if (FSysteme.Lier(FDescripteur, FDossier, nom.c_str()) == 0) {
       FTemporaire = nom;
-      FEmplacement = emplacement;
+      FEmplacement = Reserver(FDossier, nom);
       return;
     }
-    const int erreur = errno;
-    Liberer(emplacement);
-    if (erreur != EEXIST) Echec(erreur);
+    if (errno != EEXIST) Echec(errno);
   }
   if (FTemporaire.empty()) Echec(EEXIST);
 }
