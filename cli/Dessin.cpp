@@ -1,13 +1,14 @@
 #include "cli/Dessin.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QSaveFile>
-#include <QString>
 #include <mutex>
 #include <new>
 
 #include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
 #include "platform/Gdi.h"
 #include "platform/GdiQt.h"
 
@@ -64,13 +65,19 @@ bool PeindreEnBlanc(const Surface& surface, int32_t largeur, int32_t hauteur) {
          StretchBlt(surface.Dc(), 0, 0, largeur, hauteur, source.Dc(), 0, 0, 1, 1, SRCCOPY) != 0;
 }
 
-// The PNG goes through a temporary file renamed over the target once complete.
-int EcrirePng(const QImage& image, const std::string& chemin, std::ostream& erreurs) {
-  QSaveFile fichier(QFile::decodeName(QByteArray::fromStdString(chemin)));
-  if (!fichier.open(QIODevice::WriteOnly) || !image.save(&fichier, "PNG") || !fichier.commit()) {
-    erreurs << "krova-lot : écriture de « " << chemin << " » impossible";
-    if (fichier.error() != QFileDevice::NoError) erreurs << " (" << fichier.errorString().toStdString() << ")";
-    erreurs << '\n';
+// The PNG is encoded in memory, then written through the file writer under
+// its name's bytes as given.
+int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& systeme, std::ostream& erreurs) {
+  QByteArray png;
+  QBuffer tampon(&png);
+  if (!tampon.open(QIODevice::WriteOnly) || !image.save(&tampon, "PNG")) {
+    erreurs << "krova-lot : " << chemin << " : codage PNG impossible\n";
+    return STATUT_ES;
+  }
+  try {
+    EcrireFichierEntier(chemin, png.constData(), std::size_t(png.size()), systeme);
+  } catch (const EInOutError& erreur) {
+    erreurs << "krova-lot : " << chemin << " : écriture impossible (" << erreur.Cause << ")\n";
     return STATUT_ES;
   }
   return STATUT_SUCCES;
@@ -78,7 +85,8 @@ int EcrirePng(const QImage& image, const std::string& chemin, std::ostream& erre
 
 }  // namespace
 
-extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs) {
+extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme,
+                                std::ostream& erreurs) {
   const bool palette = op.type == TypeOperation::Palette;
   QImage image;
   {
@@ -101,5 +109,5 @@ extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, std
   }
   // The surface is live and holds its bitmap: a null copy is a failed allocation.
   if (image.isNull()) throw std::bad_alloc();
-  return EcrirePng(image, op.fichier, erreurs);
+  return EcrirePng(image, op.fichier, systeme, erreurs);
 }

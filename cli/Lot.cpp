@@ -25,6 +25,7 @@
 #include "cli/Dessin.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 #include "platform/TexteTaille.h"
 
@@ -212,14 +213,14 @@ FonctionDessin ChargerDessin(std::string& erreur) {
   return fonction;
 }
 
-int Dessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs) {
+int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme, std::ostream& erreurs) {
   std::string raison;
   const FonctionDessin dessiner = ChargerDessin(raison);
   if (dessiner == nullptr) {
     erreurs << "krova-lot : dessin impossible : " << raison << '\n';
     return STATUT_ES;
   }
-  return dessiner(bitmap, op, erreurs);
+  return dessiner(bitmap, op, systeme, erreurs);
 }
 
 // ---------------------------------------------------------------- steps
@@ -239,7 +240,7 @@ void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const 
 }
 
 int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const std::string& separateur,
-              std::ostream& sortie, std::ostream& erreurs) {
+              SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
@@ -248,23 +249,27 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.a)); break;
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
-    case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier); break;
-    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier); break;
+    case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
+    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
     case TypeOperation::Infos: EcrireInfos(bitmap, entree, separateur, sortie); break;
     case TypeOperation::Rendu:
-    case TypeOperation::Palette: return Dessiner(bitmap, op, erreurs);
+    case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, erreurs);
   }
   return STATUT_SUCCES;
 }
 
-// Prints the engine's messages as "caption : text" and counts them: a step
-// that showed one was refused. Serves the thread that makes it.
+// Prints the engine's messages as "caption : text", or for a failed file
+// operation "krova-lot : file : text (cause)", and counts them: a step that
+// showed one was refused. Serves the thread that makes it.
 class Messages {
  public:
   explicit Messages(std::ostream& erreurs) {
     FPrecedent = InstallerPresentateur([this, &erreurs](const Message& message) {
       ++FNombre;
-      erreurs << message.titre << " : " << message.texte << '\n';
+      if (message.fichier.empty())
+        erreurs << message.titre << " : " << message.texte << '\n';
+      else
+        erreurs << "krova-lot : " << message.fichier << " : " << message.texte << " (" << message.cause << ")\n";
       return message.boutons == BoutonsMessage::OuiNon ? ReponseMessage::Oui : ReponseMessage::Ok;
     });
   }
@@ -307,22 +312,26 @@ std::vector<Operation> OperationsPour(const CommandeLot& commande, const std::st
 // (none when empty). The caller has installed the messages' presenter.
 int TraiterFichier(const std::string& entree, const std::vector<Operation>& operations,
                    const std::string& destination, const Messages& messages, const std::string& separateur,
-                   std::ostream& sortie, std::ostream& erreurs) {
+                   SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
   try {
     TFichierBitmap bitmap;
-    bitmap.ChargerFichier(entree);
+    bitmap.ChargerFichier(entree, systeme);
     if (!bitmap.FCharge) return STATUT_REFUS;
     for (const Operation& op : operations) {
       const int avant = messages.Nombre();
-      const int statut = Appliquer(bitmap, op, entree, separateur, sortie, erreurs);
+      const int statut = Appliquer(bitmap, op, entree, separateur, systeme, sortie, erreurs);
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Nombre() != avant) return STATUT_REFUS;
     }
     // The writer reports its own failure ("Erreur de lecture") and keeps the
     // previous file: the failure is one of input/output.
-    if (!destination.empty() && !bitmap.SauvegarderFichier(destination)) return STATUT_ES;
+    if (!destination.empty() && !bitmap.SauvegarderFichier(destination, systeme)) return STATUT_ES;
   } catch (const EInOutError& erreur) {
-    erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    if (erreur.Fichier.empty())
+      erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    else
+      erreurs << "krova-lot : " << erreur.Fichier << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
+              << erreur.Cause << ")\n";
     return STATUT_ES;
   } catch (const std::bad_alloc&) {
     erreurs << "krova-lot : mémoire insuffisante\n";
@@ -487,7 +496,7 @@ void EcrireBilan(std::size_t reussis, std::size_t echecs, std::ostream& erreurs)
 
 // Every input on a pool of worker threads, each holding one image at a time.
 int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, std::ostream& sortie,
-                    std::ostream& erreurs, bool terminal) {
+                    std::ostream& erreurs, bool terminal, SystemeFichiers& systeme) {
   std::error_code erreur;
   std::filesystem::create_directories(commande.dossier, erreur);
   if (erreur || !std::filesystem::is_directory(commande.dossier)) {
@@ -509,7 +518,7 @@ int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, 
         Messages messages(lignes);
         statut = TraiterFichier(entrees[i], OperationsPour(commande, entrees[i]),
                                 (std::filesystem::path(commande.dossier) / NomDeFichier(entrees[i])).string(),
-                                messages, separateur, infos, lignes);
+                                messages, separateur, systeme, infos, lignes);
       }
       journal.Terminer(i, entrees[i], statut, std::move(infos).str(), lignes.str());
     }
@@ -583,13 +592,14 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
 }
 
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs, bool terminal) {
-  if (!commande.dossier.empty()) return ExecuterDossier(commande, separateurDecimal, sortie, erreurs, terminal);
+                std::ostream& erreurs, bool terminal, SystemeFichiers& systeme) {
+  if (!commande.dossier.empty())
+    return ExecuterDossier(commande, separateurDecimal, sortie, erreurs, terminal, systeme);
   int statut;
   {
     Messages messages(erreurs);
     statut = TraiterFichier(commande.entrees.front(), commande.operations, commande.sortie, messages,
-                            separateurDecimal, sortie, erreurs);
+                            separateurDecimal, systeme, sortie, erreurs);
   }
   if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
   return statut;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Fichiers.h"
+
 enum class TypeOperation {
   Horizontal,
   Vertical,
@@ -67,9 +69,9 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments);
 extern const char* const TEXTE_USAGE;
 
 // Runs the command: engine messages and errors go to `erreurs`, the infos
-// lines to `sortie`. With a folder, each file's message lines are prefixed
-// with its input's name, its infos block comes out in the order of the
-// inputs, and `terminal` (standard error is one) allows a progress line.
-// Returns the exit status, the worst of the files'.
+// lines to `sortie`, files go through `systeme`. With a folder, each file's
+// message lines are prefixed with its input's name, its infos block comes out
+// in the order of the inputs, and `terminal` (standard error is one) allows a
+// progress line. Returns the exit status, the worst of the files'.
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,
-                std::ostream& erreurs, bool terminal = false);
+                std::ostream& erreurs, bool terminal = false, SystemeFichiers& systeme = SystemeReel());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "engine/FichierBitmap.h"
@@ -145,13 +146,14 @@ void Convertir(TFichierBitmap& b, uint8_t alpha) {
   const int32_t w = b.FEnteteInfo.biWidth;
   const int32_t h = b.FEnteteInfo.biHeight;
   if (w < 0 || h < 0) return;
-  // The source rows must lie in the buffer, and the result must fit the 32-bit sizes.
+  // The source rows must lie in the buffer.
   const int64_t utiles = (int64_t(w) * b.FEnteteInfo.biBitCount + 7) / 8;
   if (utiles > b.FTailleLigne || int64_t(h) * b.FTailleLigne > b.FTailleImage) return;
   if (int64_t(h) * b.FTailleLigne > 0 && b.FPixels == nullptr) return;
   const int64_t pas = TailleLigne(cible, w);
   const int64_t taille = int64_t(h) * pas;
-  if (taille > std::numeric_limits<int32_t>::max()) return;
+  // A result the 32-bit sizes cannot describe is a buffer the object cannot have.
+  if (taille > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
 
   auto* nouveau = static_cast<uint8_t*>(AllouerBloc(size_t(taille)));
   if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau, pas, alpha);

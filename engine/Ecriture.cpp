@@ -1,11 +1,11 @@
 // The .bmp writer: headers, masks, colour table and pixel rows, one after the
-// other, into a temporary file that replaces the target once complete.
+// other, through the file writer, which keeps the old file on any failure.
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 
-bool TFichierBitmap::SauvegarderFichier(const std::string& chemin) {
+bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return false;
 
   // The pixel offset is that of the layout written here, so a file read with
@@ -15,7 +15,7 @@ bool TFichierBitmap::SauvegarderFichier(const std::string& chemin) {
                               uint32_t(FTaillePalette));
   const BITMAPINFOHEADER& info = FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo;
   try {
-    FichierEcriture fichier(chemin);
+    FichierEcriture fichier(chemin, systeme);
     fichier.Ecrire(&entete, sizeof entete);
     fichier.Ecrire(&info, sizeof info);
     if (FMasques) {
@@ -25,8 +25,8 @@ bool TFichierBitmap::SauvegarderFichier(const std::string& chemin) {
     if (FTaillePalette > 0) fichier.Ecrire(FPalette, size_t(FTaillePalette));
     if (FTailleImage > 0) fichier.Ecrire(FPixels, size_t(FTailleImage));
     fichier.Valider();
-  } catch (const EInOutError&) {
-    MessageBox("Erreur de lecture", TITRE_KROVA);
+  } catch (const EInOutError& erreur) {
+    MessageBox("Erreur de lecture", TITRE_KROVA, erreur.Fichier.empty() ? chemin : erreur.Fichier, erreur.Cause);
     return false;
   }
   return true;

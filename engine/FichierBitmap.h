@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/BitmapTypes.h"
+#include "platform/Fichiers.h"
 #include "platform/Gdi.h"
 
 class TFichierBitmap {
@@ -45,11 +46,11 @@ class TFichierBitmap {
   static uint8_t DecalageMasque(uint32_t masque);
   static uint8_t NbBitsMasque(uint32_t masque);
 
-  // Files
-  void ChargerFichier(const std::string& chemin);
-  bool SauvegarderFichier(const std::string& chemin);
-  void EnregistrerPalette(const std::string& chemin);
-  void ChargerPalette(const std::string& chemin);
+  // Files, through the system's file calls unless a test supplies others
+  void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  void ChargerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
 
   // Drawing
   bool Afficher(HDC dc, int32_t largeur, int32_t hauteur);

@@ -79,15 +79,24 @@ void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
 
 }  // namespace
 
-void TFichierBitmap::ChargerFichier(const std::string& chemin) {
+void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& systeme) {
   FCharge = false;
-  if (!FichierExiste(chemin)) {
+  // The file is judged once opened: what is not a regular file is refused
+  // as a missing one, and nothing can be swapped in after a separate check.
+  FichierLecture fichier(systeme);
+  bool ouvert;
+  try {
+    ouvert = fichier.Ouvrir(chemin);
+  } catch (const EInOutError&) {
+    LibererBlocs();
+    throw;
+  }
+  if (!ouvert) {
     MessageBox("Fichier innexistant.", TITRE_KROVA);
     return;
   }
   LibererBlocs();
 
-  FichierLecture fichier(chemin);
   fichier.Lire(&FEnteteFichier, sizeof FEnteteFichier);
   if (FEnteteFichier.bfType != BMP_SIGNATURE) {
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);

@@ -76,55 +76,78 @@ uint32_t LireEntier(std::string_view jeton) {
   return negatif ? uint32_t(0u - valeur) : uint32_t(valeur);
 }
 
-// Reads the text of a palette file held in memory by line and by integer token.
+// The longest line a palette file may hold: far above the 22 characters of
+// the signature and the few of a count or an entry, so a file that is not a
+// palette (or a huge one) is refused after at most this many bytes per line.
+constexpr std::size_t LONGUEUR_LIGNE_MAX = 4096;
+
+// A line longer than LONGUEUR_LIGNE_MAX: the file is not a palette.
+struct LigneTropLongue {};
+
+// Reads a palette file by line and by integer token through a small buffer,
+// never holding more than one block of the file.
 class LecteurTexte {
  public:
-  explicit LecteurTexte(std::string_view texte) : FTexte(texte) {}
+  explicit LecteurTexte(FichierLecture& fichier) : FFichier(fichier) {}
 
   // Everything before the next CR; the line end (CR, then an optional LF) is passed.
-  std::string_view LireLigne() {
-    const std::size_t debut = FPosition;
-    while (FPosition < FTexte.size() && FTexte[FPosition] != CR) ++FPosition;
-    std::string_view ligne = FTexte.substr(debut, FPosition - debut);
+  std::string LireLigne() {
+    std::string ligne;
+    while (Disponible() && Courant() != CR) ligne += Prendre();
     PasserFinLigne();
     return ligne;
   }
 
   void SauterLigne() {
-    while (FPosition < FTexte.size() && FTexte[FPosition] != CR) ++FPosition;
+    while (Disponible() && Courant() != CR) Prendre();
     PasserFinLigne();
   }
 
   // Blanks, line ends included, come before the token; at the end of the text
   // a number reads 0.
   uint32_t LireNombre() {
-    while (FPosition < FTexte.size() && EstBlanc(FTexte[FPosition])) ++FPosition;
-    const std::size_t debut = FPosition;
-    while (FPosition < FTexte.size() && !EstBlanc(FTexte[FPosition])) ++FPosition;
-    if (FPosition == debut) return 0;
-    return LireEntier(FTexte.substr(debut, FPosition - debut));
+    while (Disponible() && EstBlanc(Courant())) Prendre();
+    std::string jeton;
+    while (Disponible() && !EstBlanc(Courant())) jeton += Prendre();
+    if (jeton.empty()) return 0;
+    return LireEntier(jeton);
   }
 
  private:
+  bool Disponible() {
+    if (FPosition < FFin) return true;
+    FFin = FFichier.LireAuPlus(FTampon, sizeof FTampon);
+    FPosition = 0;
+    return FFin > 0;
+  }
+  char Courant() const { return FTampon[FPosition]; }
+  char Prendre() {
+    const char c = FTampon[FPosition++];
+    // A line's length counts neither its CR nor the LF right after it.
+    const bool finLigne = c == CR || (c == LF && FPrecedent == CR);
+    FPrecedent = c;
+    if (finLigne)
+      FLongueurLigne = 0;
+    else if (++FLongueurLigne > LONGUEUR_LIGNE_MAX)
+      throw LigneTropLongue{};
+    return c;
+  }
   void PasserFinLigne() {
-    if (FPosition < FTexte.size()) ++FPosition;  // the CR
-    if (FPosition < FTexte.size() && FTexte[FPosition] == LF) ++FPosition;
+    if (Disponible()) Prendre();  // the CR
+    if (Disponible() && Courant() == LF) Prendre();
   }
 
-  std::string_view FTexte;
+  FichierLecture& FFichier;
+  char FTampon[16384];
   std::size_t FPosition = 0;
+  std::size_t FFin = 0;
+  std::size_t FLongueurLigne = 0;
+  char FPrecedent = 0;
 };
-
-std::vector<char> LireTout(const std::string& chemin) {
-  FichierLecture fichier(chemin);
-  std::vector<char> contenu(static_cast<std::size_t>(fichier.Taille()));
-  fichier.Lire(contenu.data(), contenu.size());
-  return contenu;
-}
 
 }  // namespace
 
-void TFichierBitmap::EnregistrerPalette(const std::string& chemin) {
+void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return;
   if (FEnteteInfo.biBitCount > 8) {
     MessageBox("Ce bitmap ne possède pas de palette.", TITRE_KROVA);
@@ -145,50 +168,52 @@ void TFichierBitmap::EnregistrerPalette(const std::string& chemin) {
     AjouterNombre(texte, couleur.rgbBlue);
     texte.append(FIN_LIGNE);
   }
-  // Written beside the target and renamed over it once complete, so a failed
-  // write leaves an existing file as it was.
-  FichierEcriture fichier(chemin);
-  fichier.Ecrire(texte.data(), texte.size());
-  fichier.Valider();
+  // Through the file writer, so a failed write leaves an existing file as it was.
+  EcrireFichierEntier(chemin, texte.data(), texte.size(), systeme);
 }
 
-void TFichierBitmap::ChargerPalette(const std::string& chemin) {
+void TFichierBitmap::ChargerPalette(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return;
   if (FEnteteInfo.biBitCount > 8) {
     MessageBox("Ce Bitmap ne peut possèder de Palette.", TITRE_KROVA);
     return;
   }
-  if (!FichierExiste(chemin)) {
+  FichierLecture fichier(systeme);
+  if (!fichier.Ouvrir(chemin)) {
     MessageBox("Fichier inexistant.", TITRE_KROVA);
     return;
   }
-  const std::vector<char> contenu = LireTout(chemin);
-  LecteurTexte lecteur(std::string_view(contenu.data(), contenu.size()));
-
-  if (!EstSignature(lecteur.LireLigne())) {
-    MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
-    return;
-  }
-  const uint32_t nombre = lecteur.LireNombre();
-  lecteur.SauterLigne();
-  if (nombre == 0) {
-    MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
-    return;
-  }
-  if (int64_t(nombre) > int64_t(FNbCouleurs)) {
-    MessageBox("Taille de palette incompatible.", TITRE_KROVA);
-    return;
-  }
-
-  // Every entry is read before the table changes, so an invalid token leaves
-  // the colour table as it was.
-  std::vector<RGBQUAD> couleurs(nombre);
-  for (RGBQUAD& couleur : couleurs) {
-    couleur.rgbRed = uint8_t(lecteur.LireNombre());
-    couleur.rgbGreen = uint8_t(lecteur.LireNombre());
-    couleur.rgbBlue = uint8_t(lecteur.LireNombre());
-    couleur.rgbReserved = 1;
+  LecteurTexte lecteur(fichier);
+  std::vector<RGBQUAD> couleurs;
+  try {
+    if (!EstSignature(lecteur.LireLigne())) {
+      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+      return;
+    }
+    const uint32_t nombre = lecteur.LireNombre();
     lecteur.SauterLigne();
+    if (nombre == 0) {
+      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+      return;
+    }
+    if (int64_t(nombre) > int64_t(FNbCouleurs)) {
+      MessageBox("Taille de palette incompatible.", TITRE_KROVA);
+      return;
+    }
+
+    // Every entry is read before the table changes, so an invalid token or
+    // line leaves the colour table as it was.
+    couleurs.resize(nombre);
+    for (RGBQUAD& couleur : couleurs) {
+      couleur.rgbRed = uint8_t(lecteur.LireNombre());
+      couleur.rgbGreen = uint8_t(lecteur.LireNombre());
+      couleur.rgbBlue = uint8_t(lecteur.LireNombre());
+      couleur.rgbReserved = 1;
+      lecteur.SauterLigne();
+    }
+  } catch (const LigneTropLongue&) {
+    MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+    return;
   }
-  for (uint32_t i = 0; i < nombre; ++i) FPalette[i] = couleurs[i];
+  for (std::size_t i = 0; i < couleurs.size(); ++i) FPalette[i] = couleurs[i];
 }

@@ -17,6 +17,35 @@ std::string TexteErreurES(int code) {
   }
 }
 
+std::string CauseSysteme(int numeroErreur) {
+  switch (numeroErreur) {
+    case ENOSPC: return "plus de place sur le périphérique";
+    case EDQUOT: return "quota d'espace disque dépassé";
+    case EFBIG: return "fichier trop volumineux";
+    case EACCES: return "permission refusée";
+    case EPERM: return "opération non permise";
+    case EROFS: return "système de fichiers en lecture seule";
+    case ENAMETOOLONG: return "nom de fichier trop long";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+    case ENOENT: return "aucun fichier ou dossier de ce nom";
+    case EEXIST: return "le fichier existe déjà";
+    case ELOOP: return "trop de niveaux de liens symboliques";
+    case EIO: return "erreur d'entrée-sortie du périphérique";
+    case EBUSY: return "périphérique ou ressource occupé";
+    case ETXTBSY: return "fichier exécutable occupé";
+    case ENXIO: return "périphérique ou adresse inexistant";
+    case EMFILE:
+    case ENFILE: return "trop de fichiers ouverts";
+    case EMLINK: return "trop de liens";
+    case EXDEV: return "lien entre périphériques différents";
+    case EINVAL: return "argument invalide";
+    case EPIPE: return "tube rompu";
+    case ENOMEM: return "mémoire insuffisante";
+    default: return "erreur système " + std::to_string(numeroErreur);
+  }
+}
+
 EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFichier) {
   int code;
   switch (numeroErreur) {
@@ -33,5 +62,8 @@ EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFic
   }
   std::string texte = TexteErreurES(code);
   if (!nomFichier.empty()) texte += " (" + nomFichier + ")";
-  return EInOutError(code, texte);
+  EInOutError erreur(code, texte);
+  erreur.Fichier = nomFichier;
+  erreur.Cause = CauseSysteme(numeroErreur);
+  return erreur;
 }

@@ -11,7 +11,8 @@ inline constexpr int IO_ECRITURE_DISQUE = 101;
 inline constexpr int IO_FORMAT_NUMERIQUE = 106;
 inline constexpr int IO_ERREUR_SYSTEME = 1000;
 
-// The exception of a failed file operation: its I/O code and a French text.
+// The exception of a failed file operation: its I/O code and a French text,
+// and for a failed system call the file's name and the system's reason.
 class EInOutError : public std::runtime_error {
  public:
   EInOutError(int code, const std::string& texte);
@@ -19,7 +20,11 @@ class EInOutError : public std::runtime_error {
   static EInOutError DepuisErrno(int numeroErreur, const std::string& nomFichier);
 
   int ErrorCode;
+  std::string Fichier;  // empty when the error names no file
+  std::string Cause;    // the system's reason in French, empty when there is none
 };
 
 // French text of an I/O code.
 std::string TexteErreurES(int code);
+// The system's reason for an errno value, in French.
+std::string CauseSysteme(int numeroErreur);

@@ -1,59 +1,109 @@
 #include "platform/Fichiers.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "platform/EInOutError.h"
 
-PannesFichiers& Pannes() {
-  static PannesFichiers pannes;
-  return pannes;
+// ---------------------------------------------------------------- system calls
+
+int SystemeFichiers::Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) {
+  return ::openat(dossier, nom, drapeaux, mode);
+}
+ssize_t SystemeFichiers::Lire(int descripteur, void* destination, std::size_t taille) {
+  return ::read(descripteur, destination, taille);
+}
+ssize_t SystemeFichiers::Ecrire(int descripteur, const void* source, std::size_t taille) {
+  return ::write(descripteur, source, taille);
+}
+ssize_t SystemeFichiers::EcrireA(int descripteur, const void* source, std::size_t taille, off_t position) {
+  return ::pwrite(descripteur, source, taille, position);
+}
+int SystemeFichiers::Tronquer(int descripteur, off_t taille) { return ::ftruncate(descripteur, taille); }
+int SystemeFichiers::Synchroniser(int descripteur) { return ::fsync(descripteur); }
+int SystemeFichiers::Fermer(int descripteur) { return ::close(descripteur); }
+int SystemeFichiers::Lier(int descripteur, int dossier, const char* nom) {
+  // Through /proc, which unprivileged processes may use; AT_EMPTY_PATH needs a capability.
+  const std::string lien = "/proc/self/fd/" + std::to_string(descripteur);
+  if (::linkat(AT_FDCWD, lien.c_str(), dossier, nom, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(descripteur, "", dossier, nom, AT_EMPTY_PATH);
+}
+int SystemeFichiers::Renommer(int dossier, const char* ancien, const char* nouveau) {
+  return ::renameat(dossier, ancien, dossier, nouveau);
 }
 
-bool FichierExiste(const std::string& nom) {
-  struct stat etat;
-  return !nom.empty() && ::stat(nom.c_str(), &etat) == 0 && S_ISREG(etat.st_mode);
+SystemeFichiers& SystemeReel() {
+  static SystemeFichiers systeme;
+  return systeme;
 }
 
-FichierLecture::FichierLecture(const std::string& nom) : FNom(nom) {
-  FDescripteur = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(errno, nom);
-  struct stat etat;
-  if (::fstat(FDescripteur, &etat) != 0) {
-    int erreur = errno;
-    Fermer();
-    throw EInOutError::DepuisErrno(erreur, nom);
-  }
-  FTaille = static_cast<std::uint64_t>(etat.st_size);
-}
+// ---------------------------------------------------------------- reading
+
+FichierLecture::FichierLecture(SystemeFichiers& systeme) : FSysteme(systeme) {}
 
 FichierLecture::~FichierLecture() { Fermer(); }
 
+bool FichierLecture::Ouvrir(const std::string& nom) {
+  Fermer();
+  FNom = nom;
+  FPosition = 0;
+  FTaille = 0;
+  // O_NONBLOCK: a FIFO or device put in place of the file must not hang the
+  // open; what was opened is judged on the descriptor, not on the name.
+  FDescripteur = nom.empty() ? -1 : FSysteme.Ouvrir(AT_FDCWD, nom.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (FDescripteur < 0) {
+    const int erreur = nom.empty() ? ENOENT : errno;
+    if (erreur == ENOENT || erreur == ENOTDIR || erreur == ENAMETOOLONG || erreur == ELOOP) return false;
+    throw EInOutError::DepuisErrno(erreur, nom);
+  }
+  struct stat etat;
+  if (::fstat(FDescripteur, &etat) != 0) {
+    const int erreur = errno;
+    Fermer();
+    throw EInOutError::DepuisErrno(erreur, nom);
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    Fermer();
+    return false;
+  }
+  FTaille = static_cast<std::uint64_t>(etat.st_size);
+  return true;
+}
+
+std::size_t FichierLecture::LireAuPlus(void* destination, std::size_t taille) {
+  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
+  for (;;) {
+    const ssize_t n = FSysteme.Lire(FDescripteur, destination, taille);
+    if (n >= 0) {
+      FPosition += static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) throw EInOutError::DepuisErrno(errno, FNom);
+  }
+}
+
 void FichierLecture::Lire(void* destination, std::size_t taille) {
-  const std::int64_t limite = Pannes().lectureApresOctets;
-  if (limite >= 0 && FPosition + taille > static_cast<std::uint64_t>(limite))
-    throw EInOutError::DepuisErrno(EIO, FNom);
   auto* octets = static_cast<unsigned char*>(destination);
   std::size_t lus = 0;
   while (lus < taille) {
-    ssize_t n = ::read(FDescripteur, octets + lus, taille - lus);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError::DepuisErrno(errno, FNom);
-    }
-    if (n == 0) {
-      FPosition += lus;
-      throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
-    }
-    lus += static_cast<std::size_t>(n);
+    const std::size_t n = LireAuPlus(octets + lus, taille - lus);
+    if (n == 0) throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
+    lus += n;
   }
-  FPosition += lus;
 }
 
 void FichierLecture::Positionner(std::uint64_t position) {
@@ -64,100 +114,368 @@ void FichierLecture::Positionner(std::uint64_t position) {
 }
 
 void FichierLecture::Fermer() {
-  if (FDescripteur >= 0) ::close(FDescripteur);
+  if (FDescripteur >= 0) FSysteme.Fermer(FDescripteur);
   FDescripteur = -1;
 }
 
+// ---------------------------------------------------------------- named temporaries and signals
+
 namespace {
+
+// Named temporaries alive in the process, removed by the signal handler.
+// Fixed slots, so the handler touches nothing but atomics and unlinkat.
+constexpr int NB_EMPLACEMENTS = 64;
+constexpr std::size_t LONGUEUR_NOM_TEMPORAIRE = 14;  // ".krova-" and 6 letters
+struct Emplacement {
+  std::atomic<bool> pris{false};
+  std::atomic<int> dossier{-1};
+  char nom[LONGUEUR_NOM_TEMPORAIRE + 1] = {};
+};
+Emplacement gEmplacements[NB_EMPLACEMENTS];
+
+void NettoyerPuisTerminer(int signal) {
+  for (Emplacement& e : gEmplacements) {
+    const int dossier = e.dossier.load();
+    if (dossier >= 0) ::unlinkat(dossier, e.nom, 0);
+  }
+  // SA_RESETHAND restored the default action: the signal now ends the process as it would have.
+  ::raise(signal);
+}
+
+void InstallerNettoyage() {
+  static std::once_flag fait;
+  std::call_once(fait, [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction actuelle {};
+      if (::sigaction(signal, nullptr, &actuelle) != 0 || actuelle.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = NettoyerPuisTerminer;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      ::sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+// Records a named temporary for the handler; -1 when every slot is taken.
+int Reserver(int dossier, const std::string& nom) {
+  InstallerNettoyage();
+  for (int i = 0; i < NB_EMPLACEMENTS; ++i) {
+    bool libre = false;
+    if (!gEmplacements[i].pris.compare_exchange_strong(libre, true)) continue;
+    std::memcpy(gEmplacements[i].nom, nom.c_str(), nom.size() + 1);
+    gEmplacements[i].dossier.store(dossier);
+    return i;
+  }
+  return -1;
+}
+
+void Liberer(int emplacement) {
+  if (emplacement < 0) return;
+  gEmplacements[emplacement].dossier.store(-1);
+  gEmplacements[emplacement].pris.store(false);
+}
+
+std::string NomTemporaire() {
+  static const char LETTRES[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char hasard[6];
+  if (::getrandom(hasard, sizeof hasard, GRND_NONBLOCK) != ssize_t(sizeof hasard)) {
+    struct timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    std::uint64_t v = std::uint64_t(t.tv_nsec) ^ (std::uint64_t(::getpid()) << 20) ^ std::uint64_t(t.tv_sec);
+    for (unsigned char& h : hasard) h = static_cast<unsigned char>(v), v >>= 8;
+  }
+  std::string nom = ".krova-";
+  for (unsigned char h : hasard) nom += LETTRES[h % (sizeof LETTRES - 1)];
+  return nom;
+}
+
 std::string DossierDe(const std::string& chemin) {
-  std::size_t barre = chemin.find_last_of('/');
+  const std::size_t barre = chemin.find_last_of('/');
   if (barre == std::string::npos) return ".";
   if (barre == 0) return "/";
   return chemin.substr(0, barre);
 }
 
 std::string NomDe(const std::string& chemin) {
-  std::size_t barre = chemin.find_last_of('/');
+  const std::size_t barre = chemin.find_last_of('/');
   return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
-// The process's file-creation mask, read once before main: reading it means
-// setting it for a moment, which must not happen while other threads create
-// files (krova-lot saves from several threads).
-const mode_t MASQUE_CREATION = [] {
-  const mode_t masque = ::umask(0);
-  ::umask(masque);
-  return masque;
-}();
+// The name a save creates when `chemin` does not exist: a dangling symbolic
+// link gives the file it names. Fails with ELOOP on a loop of links.
+std::string NomACreer(std::string chemin) {
+  for (int liens = 0; liens < 40; ++liens) {
+    struct stat etat;
+    if (::lstat(chemin.c_str(), &etat) != 0 || !S_ISLNK(etat.st_mode)) return chemin;
+    std::vector<char> cible(std::size_t(PATH_MAX) + 1);
+    const ssize_t n = ::readlink(chemin.c_str(), cible.data(), cible.size());
+    if (n < 0 || std::size_t(n) >= cible.size()) return chemin;
+    std::string suivant(cible.data(), std::size_t(n));
+    chemin = suivant.front() == '/' ? suivant : DossierDe(chemin) + "/" + suivant;
+  }
+  errno = ELOOP;
+  return {};
+}
 
-mode_t ModeParDefaut() { return 0666 & ~MASQUE_CREATION; }
+std::vector<char> NomsAttributs(ssize_t (*lister)(const void*, char*, size_t), const void* objet) {
+  for (;;) {
+    const ssize_t taille = lister(objet, nullptr, 0);
+    if (taille <= 0) return {};
+    std::vector<char> noms(std::size_t(taille) + 1);
+    const ssize_t n = lister(objet, noms.data(), noms.size());
+    if (n >= 0) return std::vector<char>(noms.begin(), noms.begin() + n);
+    if (errno != ERANGE) return {};
+  }
+}
+
+ssize_t ListerChemin(const void* chemin, char* noms, size_t taille) {
+  return ::listxattr(static_cast<const char*>(chemin), noms, taille);
+}
+ssize_t ListerDescripteur(const void* descripteur, char* noms, size_t taille) {
+  return ::flistxattr(*static_cast<const int*>(descripteur), noms, taille);
+}
+
 }  // namespace
 
-FichierEcriture::FichierEcriture(const std::string& cible) : FCible(cible) {
-  // A symbolic link is followed, so the file it names is the one replaced.
-  if (char* resolu = ::realpath(cible.c_str(), nullptr)) {
-    FCible = resolu;
-    std::free(resolu);
-  }
-  std::string modele = DossierDe(FCible) + "/." + NomDe(FCible) + ".XXXXXX";
-  std::vector<char> nom(modele.begin(), modele.end());
-  nom.push_back('\0');
-  FDescripteur = ::mkostemp(nom.data(), O_CLOEXEC);
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(errno, cible);
-  FTemporaire = nom.data();
+// ---------------------------------------------------------------- writing
 
-  struct stat etat;
-  if (::stat(FCible.c_str(), &etat) == 0) {
-    if (::fchown(FDescripteur, etat.st_uid, etat.st_gid) != 0) {
-      // Not the owner: the replacement belongs to us, with the same mode.
-    }
-    ::fchmod(FDescripteur, etat.st_mode & 07777);
-  } else {
-    ::fchmod(FDescripteur, ModeParDefaut());
+FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme)
+    : FSysteme(systeme), FNomDonne(cible) {
+  // A constructor that throws runs no destructor: what was opened is released here.
+  try {
+    Preparer(cible);
+  } catch (...) {
+    Abandonner();
+    throw;
   }
+}
+
+void FichierEcriture::Preparer(const std::string& cible) {
+  if (cible.empty()) Echec(ENOENT);
+  struct stat etat;
+  if (::stat(cible.c_str(), &etat) != 0) {
+    if (errno != ENOENT) Echec(errno);
+    FChemin = NomACreer(cible);
+    if (FChemin.empty()) Echec(errno);
+    OuvrirDossier(FChemin);
+    FManiere = Maniere::Creation;
+    // The usual creation mode: the umask and the folder's default ACL apply.
+    if (!CreerTemporaire(0666)) Echec(errno);
+    return;
+  }
+  if (S_ISDIR(etat.st_mode)) Echec(EISDIR);
+  if (!S_ISREG(etat.st_mode)) {
+    FManiere = Maniere::Direct;
+    FDescripteur = FSysteme.Ouvrir(AT_FDCWD, cible.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (FDescripteur < 0) Echec(errno);
+    return;
+  }
+
+  // A regular file: the one the name leads to is replaced.
+  if (char* resolu = ::realpath(cible.c_str(), nullptr)) {
+    FChemin = resolu;
+    std::free(resolu);
+  } else {
+    Echec(errno);
+  }
+  if (::faccessat(AT_FDCWD, FChemin.c_str(), W_OK, AT_EACCESS) != 0) Echec(errno);
+  OuvrirDossier(FChemin);
+
+  const bool dossierInscriptible = ::faccessat(FDossier, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (etat.st_nlink == 1 && dossierInscriptible) {
+    FManiere = Maniere::Remplacement;
+    if (!CreerTemporaire(0600)) Echec(errno);
+    if (CopierAttributs(etat)) return;
+    Abandonner();
+    OuvrirDossier(FChemin);
+  }
+  OuvrirSurPlace(etat);
 }
 
 FichierEcriture::~FichierEcriture() { Abandonner(); }
 
+void FichierEcriture::Echec(int numeroErreur) const { throw EInOutError::DepuisErrno(numeroErreur, FNomDonne); }
+
+void FichierEcriture::OuvrirDossier(const std::string& chemin) {
+  FNomCible = NomDe(chemin);
+  FDossier = ::open(DossierDe(chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FDossier < 0) Echec(errno);
+}
+
+// An unnamed temporary in the target's folder, or, where the file system has
+// none, a short named one recorded for the signal handler.
+bool FichierEcriture::CreerTemporaire(mode_t mode) {
+  FDescripteur = FSysteme.Ouvrir(FDossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (FDescripteur >= 0) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  for (int essai = 0; essai < 100; ++essai) {
+    const std::string nom = NomTemporaire();
+    FDescripteur = FSysteme.Ouvrir(FDossier, nom.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    if (FDescripteur >= 0) {
+      FTemporaire = nom;
+      FEmplacement = Reserver(FDossier, nom);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Gives the temporary the owner, group, mode, ACL and extended attributes of
+// the file it replaces; false when it cannot carry one of them.
+bool FichierEcriture::CopierAttributs(const struct stat& etat) {
+  if (::fchown(FDescripteur, etat.st_uid, etat.st_gid) != 0) return false;
+  if (::fchmod(FDescripteur, etat.st_mode & 07777) != 0) return false;
+  // Attributes the folder gave the new file (a default ACL) go first.
+  const std::vector<char> recus = NomsAttributs(ListerDescripteur, &FDescripteur);
+  for (std::size_t i = 0; i < recus.size(); i += std::strlen(&recus[i]) + 1)
+    if (::fremovexattr(FDescripteur, &recus[i]) != 0 && errno != ENODATA) return false;
+  const std::vector<char> noms = NomsAttributs(ListerChemin, FChemin.c_str());
+  for (std::size_t i = 0; i < noms.size(); i += std::strlen(&noms[i]) + 1) {
+    const char* nom = &noms[i];
+    std::vector<char> valeur;
+    ssize_t n;
+    do {
+      n = ::getxattr(FChemin.c_str(), nom, nullptr, 0);
+      if (n < 0) return false;
+      valeur.resize(std::size_t(n));
+      n = ::getxattr(FChemin.c_str(), nom, valeur.data(), valeur.size());
+    } while (n < 0 && errno == ERANGE);
+    if (n < 0 || ::fsetxattr(FDescripteur, nom, valeur.data(), std::size_t(n), 0) != 0) return false;
+  }
+  // A set-group-ID bit the saver may not give is cleared silently.
+  struct stat copie;
+  return ::fstat(FDescripteur, &copie) == 0 && copie.st_mode == etat.st_mode && copie.st_uid == etat.st_uid &&
+         copie.st_gid == etat.st_gid;
+}
+
+void FichierEcriture::OuvrirSurPlace(const struct stat& etat) {
+  FManiere = Maniere::SurPlace;
+  FDescripteur = FSysteme.Ouvrir(AT_FDCWD, FChemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
+  if (FDescripteur < 0) Echec(errno);
+  struct stat ouvert;
+  if (::fstat(FDescripteur, &ouvert) != 0) Echec(errno);
+  // The name must still lead to the file whose rights were checked.
+  if (ouvert.st_dev != etat.st_dev || ouvert.st_ino != etat.st_ino || !S_ISREG(ouvert.st_mode)) Echec(EBUSY);
+}
+
 void FichierEcriture::Abandonner() noexcept {
-  if (FDescripteur >= 0) ::close(FDescripteur);
+  if (FDescripteur >= 0) FSysteme.Fermer(FDescripteur);
   FDescripteur = -1;
-  if (!FTemporaire.empty()) ::unlink(FTemporaire.c_str());
+  if (!FTemporaire.empty()) ::unlinkat(FDossier, FTemporaire.c_str(), 0);
   FTemporaire.clear();
+  Liberer(FEmplacement);
+  FEmplacement = -1;
+  if (FDossier >= 0) ::close(FDossier);
+  FDossier = -1;
+  FContenu = {};
 }
 
 void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FCible);
+  if (FDescripteur < 0) Echec(EBADF);
   const auto* octets = static_cast<const unsigned char*>(source);
-  std::size_t aEcrire = taille;
-  const std::int64_t limite = Pannes().ecritureApresOctets;
-  off_t position = ::lseek(FDescripteur, 0, SEEK_CUR);
-  bool panne = limite >= 0 && position + static_cast<std::int64_t>(taille) > limite;
-  if (panne) aEcrire = static_cast<std::size_t>(limite > position ? limite - position : 0);
+  if (FManiere == Maniere::SurPlace) {
+    FContenu.insert(FContenu.end(), octets, octets + taille);
+    return;
+  }
   std::size_t ecrits = 0;
-  while (ecrits < aEcrire) {
-    ssize_t n = ::write(FDescripteur, octets + ecrits, aEcrire - ecrits);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError::DepuisErrno(errno, FCible);
-    }
+  while (ecrits < taille) {
+    const ssize_t n = FSysteme.Ecrire(FDescripteur, octets + ecrits, taille - ecrits);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Echec(n < 0 ? errno : ENOSPC);
     ecrits += static_cast<std::size_t>(n);
   }
-  if (panne) throw EInOutError::DepuisErrno(ENOSPC, FCible);
+}
+
+// Links the unnamed temporary under a short name, recorded for the signal
+// handler until the rename takes it.
+void FichierEcriture::NommerTemporaire() {
+  for (int essai = 0; essai < 100 && FTemporaire.empty(); ++essai) {
+    // Recorded once it is ours: the handler must never remove another's file.
+    const std::string nom = NomTemporaire();
+    if (FSysteme.Lier(FDescripteur, FDossier, nom.c_str()) == 0) {
+      FTemporaire = nom;
+      FEmplacement = Reserver(FDossier, nom);
+      return;
+    }
+    if (errno != EEXIST) Echec(errno);
+  }
+  if (FTemporaire.empty()) Echec(EEXIST);
 }
 
 void FichierEcriture::Valider() {
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FCible);
-  // Only a replaced file waits for its new content to reach the disk before
-  // the rename, so that a crash leaves the old file or the new one; a new
-  // file can only lose itself, as with cp.
+  if (FDescripteur < 0) Echec(EBADF);
+  switch (FManiere) {
+    case Maniere::Direct: {
+      const int descripteur = std::exchange(FDescripteur, -1);
+      if (FSysteme.Fermer(descripteur) != 0) Echec(errno);
+      break;
+    }
+    case Maniere::Creation:
+      if (FTemporaire.empty()) {
+        if (FSysteme.Lier(FDescripteur, FDossier, FNomCible.c_str()) != 0) Echec(errno);
+        const int descripteur = std::exchange(FDescripteur, -1);
+        if (FSysteme.Fermer(descripteur) != 0) {
+          const int erreur = errno;
+          ::unlinkat(FDossier, FNomCible.c_str(), 0);
+          Echec(erreur);
+        }
+      } else {
+        const int descripteur = std::exchange(FDescripteur, -1);
+        if (FSysteme.Fermer(descripteur) != 0) Echec(errno);
+        if (FSysteme.Renommer(FDossier, FTemporaire.c_str(), FNomCible.c_str()) != 0) Echec(errno);
+        FTemporaire.clear();
+      }
+      break;
+    case Maniere::Remplacement: {
+      if (FSysteme.Synchroniser(FDescripteur) != 0) Echec(errno);
+      if (FTemporaire.empty()) NommerTemporaire();
+      const int descripteur = std::exchange(FDescripteur, -1);
+      if (FSysteme.Fermer(descripteur) != 0) Echec(errno);
+      if (FSysteme.Renommer(FDossier, FTemporaire.c_str(), FNomCible.c_str()) != 0) Echec(errno);
+      FTemporaire.clear();
+      // The old file is gone for good: its folder entry must reach the disk too.
+      if (FSysteme.Synchroniser(FDossier) != 0 && errno != EINVAL) Echec(errno);
+      break;
+    }
+    case Maniere::SurPlace:
+      RemplacerSurPlace();
+      break;
+  }
+  Abandonner();
+}
+
+// Writes the new content over the old, which is read first and written back
+// should any step fail, so the file ends with its old bytes or its new ones.
+void FichierEcriture::RemplacerSurPlace() {
   struct stat etat;
-  const bool remplace = ::stat(FCible.c_str(), &etat) == 0;
-  if (remplace && ::fsync(FDescripteur) != 0 && errno != EINVAL) throw EInOutError::DepuisErrno(errno, FCible);
-  int resultat = ::close(FDescripteur);
-  FDescripteur = -1;
-  if (resultat != 0 || Pannes().fermeture) throw EInOutError::DepuisErrno(resultat != 0 ? errno : EIO, FCible);
-  if (Pannes().renommage || ::rename(FTemporaire.c_str(), FCible.c_str()) != 0)
-    throw EInOutError::DepuisErrno(Pannes().renommage ? EACCES : errno, FCible);
-  FTemporaire.clear();
+  if (::fstat(FDescripteur, &etat) != 0) Echec(errno);
+  std::vector<unsigned char> ancien(static_cast<std::size_t>(etat.st_size));
+  for (std::size_t lus = 0; lus < ancien.size();) {
+    const ssize_t n = ::pread(FDescripteur, ancien.data() + lus, ancien.size() - lus, off_t(lus));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Echec(n < 0 ? errno : EIO);
+    lus += std::size_t(n);
+  }
+  auto ecrireTout = [this](const std::vector<unsigned char>& octets) {
+    for (std::size_t ecrits = 0; ecrits < octets.size();) {
+      const ssize_t n = FSysteme.EcrireA(FDescripteur, octets.data() + ecrits, octets.size() - ecrits, off_t(ecrits));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      ecrits += std::size_t(n);
+    }
+    if (FSysteme.Tronquer(FDescripteur, off_t(octets.size())) != 0) return errno;
+    return FSysteme.Synchroniser(FDescripteur) != 0 ? errno : 0;
+  };
+  const int erreur = ecrireTout(FContenu);
+  if (erreur == 0) return;
+  ecrireTout(ancien);
+  Echec(erreur);
+}
+
+void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme) {
+  FichierEcriture fichier(cible, systeme);
+  fichier.Ecrire(source, taille);
+  fichier.Valider();
 }

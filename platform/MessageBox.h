@@ -16,6 +16,10 @@ struct Message {
   std::string titre;
   IconeMessage icone;
   BoutonsMessage boutons;
+  // For a failed file operation: the file's name and the system's reason,
+  // shown beside the text, never in its place.
+  std::string fichier;
+  std::string cause;
 };
 
 using PresentateurMessages = std::function<ReponseMessage(const Message&)>;
@@ -27,3 +31,6 @@ PresentateurMessages InstallerPresentateur(PresentateurMessages presentateur);
 ReponseMessage MessageBox(const std::string& texte, const std::string& titre,
                           IconeMessage icone = IconeMessage::Erreur,
                           BoutonsMessage boutons = BoutonsMessage::Ok);
+// An error message about a file, with the cause of the failure.
+ReponseMessage MessageBox(const std::string& texte, const std::string& titre, const std::string& fichier,
+                          const std::string& cause);

@@ -1,6 +1,7 @@
 #include "ui/PresentateurQt.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 
 #include "platform/MessageBox.h"
@@ -20,6 +21,10 @@ ReponseMessage Presenter(const Message& message) {
   QMessageBox boite(IconeQt(message.icone), QString::fromStdString(message.titre),
                     QString::fromStdString(message.texte),
                     ouiNon ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  // The box keeps its exact text; the file and the cause of a failure go in its details.
+  if (!message.fichier.empty())
+    boite.setDetailedText(QFile::decodeName(QByteArray::fromStdString(message.fichier)) + QStringLiteral(" : ") +
+                          QString::fromStdString(message.cause));
   // French texts whether or not Qt's own translations are installed.
   if (ouiNon) {
     boite.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/TexteTaille.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Pannes.h"
 
 namespace {
 
@@ -286,13 +288,14 @@ TEST(Lot, EcritureImpossibleGardeLAncienFichier) {
   EcrireFichier(sortie, ANCIEN);
   const Resultat r = Lancer({entree, "negatif", "-o", sortie}, 1000);
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs, "KRova : Erreur de lecture\n");
+  EXPECT_EQ(r.erreurs, "krova-lot : " + sortie + " : Erreur de lecture (fichier trop volumineux)\n");
   EXPECT_EQ(LireFichier(sortie), ANCIEN);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1);
 
-  const Resultat absent = Lancer({entree, "-o", dossier + "/absent/sortie.bmp"});
+  const std::string horsDossier = dossier + "/absent/sortie.bmp";
+  const Resultat absent = Lancer({entree, "-o", horsDossier});
   EXPECT_EQ(absent.statut, 3);
-  EXPECT_EQ(absent.erreurs, "KRova : Erreur de lecture\n");
+  EXPECT_EQ(absent.erreurs, "krova-lot : " + horsDossier + " : Erreur de lecture (aucun fichier ou dossier de ce nom)\n");
 }
 
 TEST(Lot, ErreursDUsage) {
@@ -438,7 +441,7 @@ TEST(Lot, PngImpossibleAEcrire) {
   const std::string png = dossier + "/absent/rendu.png";
   const Resultat r = Lancer({entree, "rendu", "8", "8", png, "-o", dossier + "/sortie.bmp"});
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs.rfind("krova-lot : écriture de « " + png + " » impossible", 0), 0u) << r.erreurs;
+  EXPECT_EQ(r.erreurs, "krova-lot : " + png + " : écriture impossible (aucun fichier ou dossier de ce nom)\n");
   EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
 }
 
@@ -580,7 +583,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
     std::vector<std::string> entrees;
     std::vector<std::string> operations;
     int statut;
-    std::vector<std::string> messages;  // in any order, before the summary
+    std::vector<std::string> messages;  // in any order, before the summary; SORTIES is the output folder
     std::string bilan;
     int64_t limiteFichier = -1;
   } cas[] = {
@@ -594,7 +597,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
       {"étape refusée", {bon1, bon2}, {"charger-palette", dossier + "/absente.krv"}, 1,
        {bon1 + " : KRova : Ce Bitmap ne peut possèder de Palette.", bon2 + " : KRova : Fichier inexistant."},
        "krova-lot : 0 fichier traité, 2 échecs"},
-      {"écriture impossible", {bon1, grand, bon2}, {"negatif"}, 3, {grand + " : KRova : Erreur de lecture"},
+      {"écriture impossible", {bon1, grand, bon2}, {"negatif"}, 3, {grand + " : krova-lot : SORTIES/grand.bmp : Erreur de lecture (fichier trop volumineux)"},
        "krova-lot : 2 fichiers traités, 1 échec", 4000},
   };
   for (const auto& c : cas) {
@@ -610,6 +613,8 @@ TEST(LotDossier, UnEchecNArreteRien) {
     EXPECT_EQ(lignes.back(), c.bilan);
     lignes.pop_back();
     std::vector<std::string> attendues = c.messages;
+    for (std::string& m : attendues)
+      if (const std::size_t i = m.find("SORTIES"); i != std::string::npos) m.replace(i, 7, sorties);
     std::sort(lignes.begin(), lignes.end());
     std::sort(attendues.begin(), attendues.end());
     EXPECT_EQ(lignes, attendues);
@@ -696,4 +701,58 @@ TEST(Lot, QtChargeSeulementPourDessiner) {
   const Resultat dessin = Lancer({entree, "rendu", "4", "4", dossier + "/r.png"}, -1, {"LD_DEBUG=libs"});
   EXPECT_EQ(dessin.statut, 0);
   EXPECT_NE(dessin.erreurs.find("libQt6Gui"), std::string::npos);
+}
+
+// The PNG goes through the file writer: a full disk at every byte of it, the
+// close and the naming each fail with status 3 and its cause, and leave the
+// old PNG byte for byte and no temporary.
+TEST(Lot, PngSurDisquePleinGardeLAncien) {
+  const std::string entree = EcrireFixture(Image(5, 3, 24));
+  const std::string dossier = DossierTemporaire();
+  const std::string png = dossier + "/rendu.png";
+  CommandeLot commande = AnalyserArguments({entree, "rendu", "8", "8", png});
+  {
+    std::ostringstream sortie, erreurs;
+    ASSERT_EQ(ExecuterLot(commande, ".", sortie, erreurs), 0) << erreurs.str();
+  }
+  const std::vector<uint8_t> rendu = LireFichier(png);
+  ASSERT_GT(rendu.size(), 8u);
+  EcrireFichier(png, ANCIEN);
+  for (const auto& [panne, reglage] : PannesDEcriture(int64_t(rendu.size()))) {
+    std::ostringstream sortie, erreurs;
+    SystemeEnPanne systeme(reglage);
+    EXPECT_EQ(ExecuterLot(commande, ".", sortie, erreurs, false, systeme), 3) << panne;
+    const std::string cause = reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
+                              : reglage.fermeture                ? "erreur d'entrée-sortie du périphérique"
+                                                                 : "permission refusée";
+    EXPECT_EQ(erreurs.str(), "krova-lot : " + png + " : écriture impossible (" + cause + ")\n") << panne;
+    EXPECT_EQ(LireFichier(png), ANCIEN) << panne;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1)
+        << panne;
+  }
+}
+
+// Devices are written straight through, every write checked; names are
+// bytes, never re-encoded.
+TEST(Lot, PeripheriquesEtNomsNonUtf8) {
+  const std::string entree = EcrireFixture(Image(4, 4, 24));
+  const Resultat plein = Lancer({entree, "-o", "/dev/full"});
+  EXPECT_EQ(plein.statut, 3);
+  EXPECT_EQ(plein.erreurs, "krova-lot : /dev/full : Erreur de lecture (plus de place sur le périphérique)\n");
+  const Resultat rendu = Lancer({entree, "rendu", "4", "4", "/dev/full"});
+  EXPECT_EQ(rendu.statut, 3);
+  EXPECT_EQ(rendu.erreurs, "krova-lot : /dev/full : écriture impossible (plus de place sur le périphérique)\n");
+  const Resultat nul = Lancer({entree, "rendu", "4", "4", "/dev/null", "-o", "/dev/null"});
+  EXPECT_EQ(nul.statut, 0) << nul.erreurs;
+  struct stat etat;
+  ASSERT_EQ(::stat("/dev/null", &etat), 0);
+  EXPECT_TRUE(S_ISCHR(etat.st_mode));
+
+  const std::string dossier = DossierTemporaire();
+  const std::string latin1 = dossier + "/r\xE9sultat.png", autre = dossier + "/r\xE8sultat.png";
+  ASSERT_EQ(Lancer({entree, "rendu", "4", "4", latin1}).statut, 0);
+  ASSERT_EQ(Lancer({entree, "rendu", "4", "4", autre}).statut, 0);
+  EXPECT_TRUE(std::filesystem::exists(latin1));
+  EXPECT_TRUE(std::filesystem::exists(autre));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 2);
 }

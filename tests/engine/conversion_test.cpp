@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/FichierBitmap.h"
+#include "platform/Memoire.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
@@ -251,3 +253,65 @@ TEST(Conversion, HauteurZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image built in code whose pixel buffer is allocated but never touched:
+// a conversion that refuses must do so before reading a row.
+void ImageVaste(TFichierBitmap& b, int32_t largeur, int32_t hauteur, uint16_t nbBpp) {
+  b.FEnteteFichier.bfType = BMP_SIGNATURE;
+  b.FEnteteInfo.biSize = 40;
+  b.FEnteteInfo.biWidth = largeur;
+  b.FEnteteInfo.biHeight = hauteur;
+  b.FEnteteInfo.biPlanes = 1;
+  b.FEnteteInfo.biBitCount = nbBpp;
+  b.FNbCouleurs = 1 << nbBpp;
+  b.FTaillePalette = 4 * b.FNbCouleurs;
+  b.FTailleInfo = 40 + b.FTaillePalette;
+  b.FInfo = static_cast<BITMAPINFO*>(AllouerBloc(size_t(b.FTailleInfo)));
+  std::memset(b.FInfo, 0, size_t(b.FTailleInfo));
+  std::memcpy(b.FInfo, &b.FEnteteInfo, sizeof b.FEnteteInfo);
+  b.FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(b.FInfo) + 40);
+  b.FTailleLigne = int32_t(TailleLigne(nbBpp, largeur));
+  b.FTailleImage = b.FTailleLigne * hauteur;
+  b.FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(b.FTailleImage)));
+  b.FLargeur = largeur;
+  b.FHauteur = hauteur;
+  b.FNbBpp = uint8_t(nbBpp);
+  b.FCharge = true;
+}
+
+}  // namespace
+
+// A result past 2^31 - 1 bytes is a buffer the object cannot hold: the
+// out-of-memory error, with the image, its headers and its buffer untouched.
+TEST(Conversion, UnResultatTropGrandLeveLErreurDeMemoire) {
+  struct Cas {
+    const char* nom;
+    int32_t cote;
+    uint16_t nbBpp;
+    int cible;
+  };
+  const Cas cas[] = {{"1 bit, 24000 × 24000, en 32 bits", 24000, 1, 32},
+                     {"8 bits, 27000 × 27000, en 24 bits", 27000, 8, 24},
+                     {"8 bits, 27000 × 27000, en 32 bits", 27000, 8, 32}};
+  for (const Cas& c : cas) {
+    TFichierBitmap b;
+    ImageVaste(b, c.cote, c.cote, c.nbBpp);
+    const uint8_t* pixels = b.FPixels;
+    const BITMAPINFOHEADER entete = b.FEnteteInfo;
+    const BITMAPFILEHEADER fichier = b.FEnteteFichier;
+    const int32_t tailleImage = b.FTailleImage, tailleLigne = b.FTailleLigne;
+    if (c.cible == 24)
+      EXPECT_THROW(b.ConvertirEn24Bits(), std::bad_alloc) << c.nom;
+    else
+      EXPECT_THROW(b.ConvertirEn32Bits(255), std::bad_alloc) << c.nom;
+    EXPECT_EQ(b.FPixels, pixels) << c.nom;
+    EXPECT_EQ(b.FTailleImage, tailleImage) << c.nom;
+    EXPECT_EQ(b.FTailleLigne, tailleLigne) << c.nom;
+    EXPECT_EQ(b.FNbBpp, c.nbBpp) << c.nom;
+    EXPECT_EQ(std::memcmp(&b.FEnteteInfo, &entete, sizeof entete), 0) << c.nom;
+    EXPECT_EQ(std::memcmp(b.FInfo, &entete, sizeof entete), 0) << c.nom;
+    EXPECT_EQ(std::memcmp(&b.FEnteteFichier, &fichier, sizeof fichier), 0) << c.nom;
+  }
+}

@@ -102,6 +102,7 @@ TEST(Ecriture, DossierInexistant) {
   EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
   EXPECT_EQ(enregistreur.messages[0].titre, "KRova");
   EXPECT_EQ(enregistreur.messages[0].icone, IconeMessage::Erreur);
+  EXPECT_EQ(enregistreur.messages[0].cause, "aucun fichier ou dossier de ce nom");
 }
 
 TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
@@ -115,12 +116,17 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
   for (const auto& [nom, reglage] : PannesDEcriture(longueur)) {
     EcrireFichier(cible, ancien);
     EnregistreurMessages enregistreur;
-    Pannes() = reglage;
-    const bool resultat = b.SauvegarderFichier(cible);
-    Pannes() = {};
+    SystemeEnPanne systeme(reglage);
+    const bool resultat = b.SauvegarderFichier(cible, systeme);
     EXPECT_FALSE(resultat) << nom;
     ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
     EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
+    // The box keeps its text; the file and the cause travel beside it.
+    EXPECT_EQ(enregistreur.messages[0].fichier, cible) << nom;
+    EXPECT_EQ(enregistreur.messages[0].cause, reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
+                                              : reglage.fermeture ? "erreur d'entrée-sortie du périphérique"
+                                                                  : "permission refusée")
+        << nom;
     EXPECT_EQ(LireFichier(cible), ancien) << nom;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1) << nom;
   }

@@ -109,11 +109,11 @@ struct Etat {
   bool operator==(const Etat&) const = default;
 };
 
-// Clears the fault settings whatever way the test leaves.
-struct PanneActive {
-  explicit PanneActive(const PannesFichiers& reglage) { Pannes() = reglage; }
-  ~PanneActive() { Pannes() = {}; }
-};
+PannesFichiers LectureEnPanneA(int64_t octet) {
+  PannesFichiers pannes;
+  pannes.lectureApresOctets = octet;
+  return pannes;
+}
 
 }  // namespace
 
@@ -203,8 +203,8 @@ TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
         b.ChargerFichier(precedente);
         bool erreur = false;
         try {
-          PanneActive panne({coupe ? -1 : octet, -1, false, false});
-          b.ChargerFichier(source);
+          SystemeEnPanne systeme(LectureEnPanneA(coupe ? -1 : octet));
+          b.ChargerFichier(source, systeme);
         } catch (const EInOutError&) {
           erreur = true;
         }
@@ -248,8 +248,8 @@ TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
         EnregistreurMessages enregistreur;
         bool resultat;
         {
-          PanneActive active(reglage);
-          resultat = b.SauvegarderFichier(cible);
+          SystemeEnPanne systeme(reglage);
+          resultat = b.SauvegarderFichier(cible, systeme);
         }
         EXPECT_FALSE(resultat) << nom;
         ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
@@ -292,8 +292,8 @@ TEST(Fiabilite, EnregistrementDePaletteEnPanneAChaqueOctet) {
       EcrireFichier(cible, ancienne);
       EnregistreurMessages enregistreur;
       {
-        PanneActive active(reglage);
-        EXPECT_THROW(b.EnregistrerPalette(cible), EInOutError) << nom;
+        SystemeEnPanne systeme(reglage);
+        EXPECT_THROW(b.EnregistrerPalette(cible, systeme), EInOutError) << nom;
       }
       EXPECT_TRUE(enregistreur.messages.empty()) << nom;
       EXPECT_EQ(LireFichier(cible), ancienne) << nom;
@@ -313,12 +313,12 @@ TEST(Fiabilite, LecturePaletteEnPanneAChaqueOctet) {
   for (int32_t i = 0; i < b.FNbCouleurs; ++i) b.FPalette[i] = RGBQUAD{9, 9, 9, 0};
   const Etat avant(b);
 
-  // The file is read whole before anything is parsed: a fault anywhere leaves
-  // the table untouched.
+  // Every entry is read before the table changes: a fault anywhere leaves it
+  // untouched.
   for (int64_t octet = 0; octet < longueur; ++octet) {
     EnregistreurMessages enregistreur;
-    PanneActive active({octet, -1, false, false});
-    EXPECT_THROW(b.ChargerPalette(fichier), EInOutError) << octet;
+    SystemeEnPanne systeme(LectureEnPanneA(octet));
+    EXPECT_THROW(b.ChargerPalette(fichier, systeme), EInOutError) << octet;
     EXPECT_EQ(Etat(b), avant) << octet;
     EXPECT_TRUE(enregistreur.messages.empty()) << octet;
   }

@@ -1,6 +1,7 @@
 // The .bmp reader: derived sizes, every refusal and its state, short files,
 // top-down rows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -289,4 +290,21 @@ TEST(Lecture, OctetsApresLesLignesIgnores) {
   ASSERT_TRUE(b.FCharge);
   EXPECT_EQ(b.FTailleImage, 4);
   EXPECT_EQ(b.FPixels[2], 3);
+}
+
+// The file is judged once opened: a directory, a FIFO no one writes or a
+// device is refused as a missing file, and the previous image stays.
+TEST(Lecture, CeQuiNestPasUnFichierOrdinaireEstInexistant) {
+  const std::string dossier = DossierTemporaire();
+  const std::string fifo = dossier + "/tube.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& nom : {fifo, dossier, std::string("/dev/null"), std::string()}) {
+    ChargementSurImage t;
+    uint8_t* pixels = t.bitmap.FPixels;
+    t.bitmap.ChargerFichier(nom);
+    ASSERT_EQ(t.enregistreur.messages.size(), 1u) << nom;
+    EXPECT_EQ(t.enregistreur.messages[0].texte, "Fichier innexistant.") << nom;
+    EXPECT_FALSE(t.bitmap.FCharge) << nom;
+    EXPECT_EQ(t.bitmap.FPixels, pixels) << nom;
+  }
 }

@@ -1,5 +1,8 @@
 // The palette text file: writing, reading rules, messages and failures.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
+#include "support/Pannes.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 
@@ -48,7 +52,6 @@ class Palette : public ::testing::Test {
     dossier = DossierTemporaire();
     chemin = (dossier / "palette.krv").string();
   }
-  void TearDown() override { Pannes() = PannesFichiers{}; }
 
   void Ecrire(const std::string& texte) const { EcrireFichier(chemin, {texte.begin(), texte.end()}); }
   std::string Lire() const {
@@ -249,10 +252,11 @@ TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   Ecrire(ancien);
   TFichierBitmap bitmap;
   Remplir(bitmap, 8, PaletteRampe(256));
-  Pannes().ecritureApresOctets = 100;
+  PannesFichiers pannes;
+  pannes.ecritureApresOctets = 100;
+  SystemeEnPanne systeme(pannes);
 
-  EXPECT_THROW(bitmap.EnregistrerPalette(chemin), EInOutError);
-  Pannes() = PannesFichiers{};
+  EXPECT_THROW(bitmap.EnregistrerPalette(chemin, systeme), EInOutError);
 
   EXPECT_EQ(Lire(), ancien);
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
@@ -263,9 +267,78 @@ TEST_F(Palette, AFailedReadReachesTheCaller) {
   TFichierBitmap bitmap;
   Remplir(bitmap, 1, PaletteRampe(2));
   const std::vector<RGBQUAD> avant = Table(bitmap);
-  Pannes().lectureApresOctets = 10;
-  EXPECT_THROW(bitmap.ChargerPalette(chemin), EInOutError);
+  PannesFichiers pannes;
+  pannes.lectureApresOctets = 10;
+  SystemeEnPanne systeme(pannes);
+  EXPECT_THROW(bitmap.ChargerPalette(chemin, systeme), EInOutError);
   EXPECT_EQ(Table(bitmap), avant);
+}
+
+}  // namespace
+
+namespace {
+
+// Peak resident memory of the test process, in bytes.
+int64_t MemoireMaximale() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// Files that are no palette, however large, are refused after one bounded
+// line, holding no more than a block of them; the table stays as it was.
+TEST_F(Palette, LongLinesAndHugeFilesAreRefusedInBoundedMemory) {
+  struct Cas {
+    const char* nom;
+    std::string debut;
+    int64_t taille;  // the file is extended to this size with a hole (zero bytes)
+  };
+  const std::string entree = "Krova Palettes [KRova]\r\n1\r\n1  2  3 ";
+  const Cas cas[] = {
+      {"a 4097-byte entry line", entree + std::string(4097 - 8, 'x') + "\r\n", 0},
+      {"a 4097-byte signature line", std::string(4097, 'K') + "\r\n1\r\n1  2  3\r\n", 0},
+      {"6 GB of zeros", "", int64_t(6) << 30},
+      {"6 GB of zeros after a count", "Krova Palettes [KRova]\r\n1\r\n", int64_t(6) << 30},
+  };
+  for (const Cas& c : cas) {
+    Ecrire(c.debut);
+    if (c.taille > 0) {
+      ASSERT_EQ(::truncate(chemin.c_str(), c.taille), 0) << c.nom;
+    }
+    TFichierBitmap bitmap;
+    Remplir(bitmap, 8, PaletteRampe(256));
+    const std::vector<RGBQUAD> avant = Table(bitmap);
+    const int64_t memoire = MemoireMaximale();
+    EnregistreurMessages enregistreur;
+    bitmap.ChargerPalette(chemin);
+    EXPECT_LT(MemoireMaximale() - memoire, int64_t(16) << 20) << c.nom;
+    ASSERT_EQ(enregistreur.messages.size(), 1u) << c.nom;
+    EXPECT_EQ(enregistreur.messages[0].texte, "Format de palette non-reconnue.") << c.nom;
+    EXPECT_EQ(Table(bitmap), avant) << c.nom;
+  }
+  // A 4096-byte line is still a line.
+  Ecrire(entree + std::string(4096 - 8, 'x') + "\r\n");
+  TFichierBitmap bitmap;
+  Remplir(bitmap, 8, PaletteRampe(256));
+  EnregistreurMessages enregistreur;
+  bitmap.ChargerPalette(chemin);
+  EXPECT_TRUE(enregistreur.messages.empty());
+  EXPECT_EQ(bitmap.FPalette[0].rgbRed, 1);
+}
+
+// What is not a regular file is no palette file: refused as a missing one,
+// without waiting on a FIFO that no one writes.
+TEST_F(Palette, AnythingButARegularFileIsMissing) {
+  const std::string fifo = (dossier / "tube.krv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& nom : {fifo, dossier.string(), std::string("/dev/null")}) {
+    TFichierBitmap bitmap;
+    Remplir(bitmap, 8, PaletteRampe(256));
+    EnregistreurMessages enregistreur;
+    bitmap.ChargerPalette(nom);
+    ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
+    EXPECT_EQ(enregistreur.messages[0].texte, "Fichier inexistant.") << nom;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -35,6 +36,7 @@
 #include "ui/FrmInfo.h"
 #include "ui/FrmPalette.h"
 #include "ui/FrmPrincipal.h"
+#include "ui/PresentateurQt.h"
 
 Q_DECLARE_METATYPE(DescriptionBmp)
 
@@ -772,6 +774,32 @@ class TestPrincipal : public QObject {
     QCOMPARE(dialogues.SauvegarderBitmap(), QString());
     QCOMPARE(vu.value(0), dossier);
     QCOMPARE(vu.value(2), dossier + QStringLiteral("/nouveau.bmp"));
+  }
+
+  // The box of a failed file operation keeps the exact text; the file and
+  // the system's reason are its details.
+  void boiteAvecCause() {
+    PresentateurMessages precedent = InstallerPresentateur({});
+    InstallerPresentateurQt();
+    QStringList vu;
+    auto lire = [&vu] {
+      QTimer::singleShot(0, [&vu] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(boite);
+        vu = QStringList{boite->windowTitle(), boite->text(), boite->detailedText()};
+        boite->accept();
+      });
+    };
+    lire();
+    MessageBox("Erreur de lecture", "KRova", "/tmp/sortie \xC3\xA9.bmp", "plus de place sur le p\xC3\xA9riph\xC3\xA9rique");
+    const QStringList avecCause = vu;
+    lire();
+    MessageBox("Fichier innexistant.", "KRova");
+    const QStringList sansCause = vu;
+    InstallerPresentateur(std::move(precedent));
+    QCOMPARE(avecCause, (QStringList{QStringLiteral("KRova"), QStringLiteral("Erreur de lecture"),
+                                     QStringLiteral("/tmp/sortie é.bmp : plus de place sur le périphérique")}));
+    QCOMPARE(sansCause, (QStringList{QStringLiteral("KRova"), QStringLiteral("Fichier innexistant."), QString()}));
   }
 
   void quitter_data() {
