@@ -153,11 +153,12 @@ void Convertir(TFichierBitmap& b, uint8_t alpha) {
   const int64_t taille = int64_t(h) * pas;
   if (taille > std::numeric_limits<int32_t>::max()) return;
 
-  auto* nouveau = static_cast<uint8_t*>(AllouerBloc(size_t(taille)));
-  if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau, pas, alpha);
+  // The new rows are owned here until complete: a failed table leaves the image as it was.
+  Bloc<uint8_t> nouveau = AllouerBlocDe<uint8_t>(size_t(taille));
+  if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau.get(), pas, alpha);
   // The old rows go only once the new ones are complete.
   LibererBloc(b.FPixels);
-  b.FPixels = nouveau;
+  b.FPixels = nouveau.release();
 
   b.FTailleLigne = int32_t(pas);
   b.FTailleImage = int32_t(taille);
