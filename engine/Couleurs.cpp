@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
-#include "engine/Gris.h"
+#include "engine/GrisVectoriel.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the channel arithmetic needs the 80-bit extended format");
 
@@ -184,29 +184,13 @@ void AjusterOctets(TFichierBitmap& b, int octetsParPixel, const TableOctet& bleu
   });
 }
 
-}  // namespace
-
 // ---- greyscale
 
-namespace {
-
+// The grey steps: each channel × I × 0.01 (TermeGris), red + green, + blue, × 1/3, each rounded.
 long double MoyenneGris(long double rouge, long double vert, long double bleu) {
   const long double somme = rouge + vert;
   const long double total = somme + bleu;
   return total * TIERS;
-}
-
-}  // namespace
-
-long double TermeGris(uint64_t valeur, unsigned intensite) { return (long double)(valeur * intensite) * CENTIEME; }
-
-// The extended grey lies within a hair of k + 1/2, which is exact in the
-// format, so comparing rounds it.
-uint32_t ArrondirDemi(long double moyenne, uint32_t k) {
-  const long double demi = (long double)k + 0.5L;
-  if (moyenne > demi) return k + 1;
-  if (moyenne < demi) return k;
-  return k % 2 == 0 ? k : k + 1;
 }
 
 // The extended steps stray from the exact grey by far less than 1/300, so
@@ -219,13 +203,19 @@ uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) 
                       uint32_t(n / DIVISEUR_GRIS));
 }
 
-namespace {
-
-// 24-bit pixels, or 32-bit ones whose channels are bytes 0, 1, 2.
+// 24-bit pixels, or 32-bit ones whose channels are bytes 0, 1, 2: by the
+// kernel where the processor runs it, else colour by colour.
 void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite, CheminGris chemin) {
   if (!ALignesATraiter(b, 8 * octetsParPixel)) return;
-  GriserLignesOctets(b.FPixels, b.FEnteteInfo.biHeight, b.FTailleLigne, b.FEnteteInfo.biWidth, octetsParPixel,
-                     intensite, chemin);
+  if (chemin == CheminGris::Vectoriel && NoyauGrisDisponible(octetsParPixel)) {
+    GriserLignesOctets(b.FPixels, b.FEnteteInfo.biHeight, b.FTailleLigne, b.FEnteteInfo.biWidth, octetsParPixel,
+                       intensite);
+    return;
+  }
+  PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; ++x, row += octetsParPixel)
+      std::memset(row, int(Gris(row[2], row[1], row[0], intensite)), 3);
+  });
 }
 
 // Each channel's own field receives h limited to that field's largest value.

@@ -1,5 +1,6 @@
 // Greyscale of byte channels (24-bit pixels, 32-bit pixels whose channels are
-// bytes 0, 1, 2), sixteen pixels at a time, with the same results as Gris.
+// bytes 0, 1, 2), sixteen pixels at a time, with the results of the extended
+// steps colour by colour.
 //
 // Outside the halves the grey is the rounded (R + G + B) × I / 300, taken from
 // the channel sum by table or, four pixels at a time, by exact integer
@@ -26,7 +27,7 @@
 #include <emmintrin.h>  // SSE2, always there on x86-64
 #include <tmmintrin.h>  // SSSE3, used where the processor has it
 
-#include "engine/Gris.h"
+#include "engine/GrisVectoriel.h"
 
 namespace {
 
@@ -313,19 +314,13 @@ void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisPa
   });
 }
 
-void GriserParPixel(uint8_t* p, int32_t w, int octetsParPixel, unsigned intensite) {
-  for (int32_t x = 0; x < w; ++x, p += octetsParPixel) std::memset(p, int(Gris(p[2], p[1], p[0], intensite)), 3);
-}
-
 }  // namespace
 
+// 4-byte pixels need SSE2 only, always there on x86-64.
+bool NoyauGrisDisponible(int octetsParPixel) { return octetsParPixel == 4 || __builtin_cpu_supports("ssse3"); }
+
 void GriserLignesOctets(uint8_t* pixels, int32_t nbLignes, int64_t pas, int32_t largeur, int octetsParPixel,
-                        unsigned intensite, CheminGris chemin) {
-  if (octetsParPixel == 3 && !__builtin_cpu_supports("ssse3")) chemin = CheminGris::ParPixel;
-  if (chemin == CheminGris::ParPixel) {
-    for (int32_t i = 0; i < nbLignes; ++i) GriserParPixel(pixels + i * pas, largeur, octetsParPixel, intensite);
-    return;
-  }
+                        unsigned intensite) {
   const GrisOctets gris(intensite);
   const GrisParQuatre parQuatre(gris, intensite);
   for (int32_t i = 0; i < nbLignes; ++i) {

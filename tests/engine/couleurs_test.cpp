@@ -7,7 +7,7 @@
 #include <random>
 
 #include "engine/FichierBitmap.h"
-#include "engine/Gris.h"
+#include "engine/GrisVectoriel.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
