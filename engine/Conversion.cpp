@@ -153,7 +153,8 @@ void Convertir(TFichierBitmap& b, uint8_t alpha) {
   const int64_t taille = int64_t(h) * pas;
   if (taille > std::numeric_limits<int32_t>::max()) return;
 
-  // The new rows are owned here until complete: a failed table leaves the image as it was.
+  // Owned until handed over: a table that fails for memory frees the new rows
+  // and leaves the image as it was.
   Bloc<uint8_t> nouveau = AllouerBlocDe<uint8_t>(size_t(taille));
   if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau.get(), pas, alpha);
   // The old rows go only once the new ones are complete.
