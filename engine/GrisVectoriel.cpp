@@ -40,6 +40,7 @@ constexpr unsigned RESTE_DEMI = DIVISEUR_GRIS / 2;      // S × I leaves this at
 // The extended format: 64-bit significand with its integer bit, exponent bias.
 constexpr int CHIFFRES_ETENDU = std::numeric_limits<long double>::digits;
 constexpr int BIAIS_ETENDU = 16383;
+static_assert(CHIFFRES_ETENDU == 64, "Unites reads the 80-bit extended format");
 // The unit of the exact sums: 2^UNITE, the weight of the last bit of the
 // extended 0.01, whose exponent is -7.
 constexpr int UNITE = -7 - (CHIFFRES_ETENDU - 1);
