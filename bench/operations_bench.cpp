@@ -116,8 +116,12 @@ void RenverserVertical(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) {
 void RenverserHorizontal(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.RenverserHorizontal(); }); }
 void Inverser(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.Inverser(); }); }
 void AjusterCanaux(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.AjusterCanaux(20, -35, 50); }); }
-// 50 % makes a half of one grey sum in six, the worst case for the halfway path.
+// 50 % makes a half of one grey sum in six, all of which go to the even grey:
+// the byte kernel finishes them in its table.
 void ConvertirEnGris50(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEnGris(50); }); }
+// 30 % makes a half of one grey sum in ten, not all going to the even grey: the
+// most work for the halfway path.
+void ConvertirEnGris30(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEnGris(30); }); }
 void ConvertirEnGris100(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEnGris(100); }); }
 void ConvertirEn24Bits(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEn24Bits(); }); }
 void ConvertirEn32Bits(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEn32Bits(255); }); }
@@ -142,6 +146,7 @@ BENCHMARK(RenverserHorizontal)->Apply(ProfondeursCopiees);
 BENCHMARK(Inverser)->Apply(ProfondeursCopiees);
 BENCHMARK(AjusterCanaux)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEnGris50)->Apply(ProfondeursCopiees);
+BENCHMARK(ConvertirEnGris30)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEnGris100)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEn24Bits)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEn32Bits)->Apply(ProfondeursCopiees);

@@ -155,11 +155,13 @@ void Convertir(TFichierBitmap& b, uint8_t alpha) {
   // A result the 32-bit sizes cannot describe is a buffer the object cannot have.
   if (taille > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
 
-  auto* nouveau = static_cast<uint8_t*>(AllouerBloc(size_t(taille)));
-  if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau, pas, alpha);
+  // Owned until handed over: a table that fails for memory frees the new rows
+  // and leaves the image as it was.
+  Bloc<uint8_t> nouveau = AllouerBlocDe<uint8_t>(size_t(taille));
+  if (w > 0) ConvertirLignes<OctetsParPixel>(b, nouveau.get(), pas, alpha);
   // The old rows go only once the new ones are complete.
   LibererBloc(b.FPixels);
-  b.FPixels = nouveau;
+  b.FPixels = nouveau.release();
 
   b.FTailleLigne = int32_t(pas);
   b.FTailleImage = int32_t(taille);

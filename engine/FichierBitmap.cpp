@@ -30,14 +30,8 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
   }
   // Both blocks are made before anything changes, so a failed allocation
   // leaves this object as it was.
-  auto* info = static_cast<BITMAPINFO*>(AllouerBloc(size_t(source->FTailleInfo)));
-  uint8_t* pixels = nullptr;
-  try {
-    pixels = static_cast<uint8_t*>(AllouerBloc(size_t(source->FTailleImage)));
-  } catch (...) {
-    LibererBloc(info);
-    throw;
-  }
+  Bloc<BITMAPINFO> info = AllouerBlocDe<BITMAPINFO>(size_t(source->FTailleInfo));
+  Bloc<uint8_t> pixels = AllouerBlocDe<uint8_t>(size_t(source->FTailleImage));
   LibererBlocs();
 
   FLargeur = source->FLargeur;
@@ -55,7 +49,7 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
   FMasqueVert = source->FMasqueVert;
   FMasqueBleu = source->FMasqueBleu;
 
-  FInfo = info;
+  FInfo = info.release();
   if (FInfo != nullptr) {
     std::memcpy(FInfo, &FEnteteInfo, sizeof(BITMAPINFOHEADER));
     FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
@@ -64,7 +58,7 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
     if (zone > 0 && source->FPalette != nullptr && FTailleInfo >= 40 + zone)
       std::memcpy(FPalette, source->FPalette, size_t(zone));
   }
-  FPixels = pixels;
+  FPixels = pixels.release();
   if (FPixels != nullptr && source->FPixels != nullptr) std::memcpy(FPixels, source->FPixels, size_t(FTailleImage));
 }
 

@@ -66,7 +66,8 @@ void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t 
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
   // Rows of 0 bytes (width 0) have nothing to swap, and no scratch row.
   if (nbLignes < 2 || tailleLigne == 0) return;
-  uint8_t* ligne = static_cast<uint8_t*>(AllouerBloc(size_t(tailleLigne)));
+  const Bloc<uint8_t> tampon = AllouerBlocDe<uint8_t>(size_t(tailleLigne));
+  uint8_t* ligne = tampon.get();
   for (int64_t haut = 0, bas = nbLignes - 1; haut < bas; ++haut, --bas) {
     uint8_t* a = pixels + haut * tailleLigne;
     uint8_t* b = pixels + bas * tailleLigne;
@@ -74,7 +75,6 @@ void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
     std::memcpy(a, b, size_t(tailleLigne));
     std::memcpy(b, ligne, size_t(tailleLigne));
   }
-  LibererBloc(ligne);
 }
 
 }  // namespace

@@ -24,17 +24,7 @@ constexpr std::array<uint8_t, 256> BITS_RENVERSES = TableBitsRenverses();
 constexpr uint8_t T[8] = {0, 127, 63, 31, 15, 7, 3, 1};
 
 // One scratch row per call, released on every way out.
-class LigneTampon {
- public:
-  explicit LigneTampon(int32_t taille) : FOctets(static_cast<uint8_t*>(AllouerBloc(size_t(taille)))) {}
-  ~LigneTampon() { LibererBloc(FOctets); }
-  LigneTampon(const LigneTampon&) = delete;
-  LigneTampon& operator=(const LigneTampon&) = delete;
-  uint8_t* Octets() const { return FOctets; }
-
- private:
-  uint8_t* FOctets;
-};
+Bloc<uint8_t> LigneTampon(int32_t taille) { return AllouerBlocDe<uint8_t>(size_t(taille)); }
 
 // Eight bytes of a row at once: v read little-endian, returned with its
 // P-byte pixels (bits for P = 0, nibbles for P = -1) in reverse order.
@@ -129,13 +119,13 @@ void TFichierBitmap::RenverserVertical() {
   if (!ContientImage()) return;
   const int32_t h = FEnteteInfo.biHeight;
   if (h < 2 || !LignesDansTampon(0)) return;
-  LigneTampon tampon(FTailleLigne);
+  const Bloc<uint8_t> tampon = LigneTampon(FTailleLigne);
   uint8_t* haut = FPixels;
   uint8_t* bas = FPixels + int64_t(h - 1) * FTailleLigne;
   for (int32_t i = 0; i < h / 2; ++i, haut += FTailleLigne, bas -= FTailleLigne) {
-    std::memcpy(tampon.Octets(), haut, size_t(FTailleLigne));
+    std::memcpy(tampon.get(), haut, size_t(FTailleLigne));
     std::memcpy(haut, bas, size_t(FTailleLigne));
-    std::memcpy(bas, tampon.Octets(), size_t(FTailleLigne));
+    std::memcpy(bas, tampon.get(), size_t(FTailleLigne));
   }
 }
 
@@ -154,8 +144,8 @@ void TFichierBitmap::RenverserHorizontal() {
 
   // Only the used bytes are mirrored through the scratch row and written
   // back: the padding after them never changes.
-  LigneTampon tampon(FTailleLigne);
-  uint8_t* s = tampon.Octets();
+  const Bloc<uint8_t> tampon = LigneTampon(FTailleLigne);
+  uint8_t* s = tampon.get();
   for (int32_t i = 0; i < h; ++i) {
     uint8_t* row = FPixels + int64_t(i) * FTailleLigne;
     switch (profondeur) {

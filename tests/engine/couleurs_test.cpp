@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/FichierBitmap.h"
+#include "engine/GrisVectoriel.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
@@ -246,6 +247,18 @@ TEST(AjusterCanaux, ProfondeurInconnueInchangee) {
 }
 
 // ---- greyscale
+// Every greyscale test runs through both paths of byte pixels: the vector
+// kernel and the per-pixel reference.
+
+class ConvertirEnGris : public testing::TestWithParam<CheminGris> {
+ protected:
+  void Griser(TFichierBitmap& b, uint8_t intensite) const { GriserImage(b, intensite, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Chemins, ConvertirEnGris, testing::Values(CheminGris::Vectoriel, CheminGris::ParPixel),
+                         [](const testing::TestParamInfo<CheminGris>& info) {
+                           return info.param == CheminGris::Vectoriel ? "Vectoriel" : "ParPixel";
+                         });
 
 struct CasGris {
   unsigned intensite;
@@ -258,27 +271,27 @@ const CasGris CAS_GRIS[] = {
     {10, {43, 1, 1}, 1},
 };
 
-TEST(ConvertirEnGris, DemiesSurOctets) {
+TEST_P(ConvertirEnGris, DemiesSurOctets) {
   for (const CasGris& c : CAS_GRIS) {
     TFichierBitmap b24, b32;
     Charger(b24, Description(1, 1, 24, {Rvb({c.rvb})}));
     Charger(b32, Description(1, 1, 32, {{c.rvb[2], c.rvb[1], c.rvb[0], 0x77}}));
-    b24.ConvertirEnGris(uint8_t(c.intensite));
-    b32.ConvertirEnGris(uint8_t(c.intensite));
+    Griser(b24, uint8_t(c.intensite));
+    Griser(b32, uint8_t(c.intensite));
     const uint8_t g = c.gris;
     EXPECT_EQ(Ligne(b24, 0), (Octets{g, g, g, 0})) << c.intensite << " " << int(c.rvb[0]);
     EXPECT_EQ(Ligne(b32, 0), (Octets{g, g, g, 0x77})) << c.intensite << " " << int(c.rvb[0]);
   }
 }
 
-TEST(ConvertirEnGris, TableDeCouleursSeulement) {
+TEST_P(ConvertirEnGris, TableDeCouleursSeulement) {
   DescriptionBmp d = Description(4, 1, 8, {{0, 1, 2, 255}});
   for (size_t k = 0; k < 256; ++k) d.palette[k].rgbReserved = uint8_t(k);
   d.palette[1] = {90, 60, 30, 200};
   TFichierBitmap b;
   Charger(b, d);
   const Octets pixels = Pixels(b);
-  b.ConvertirEnGris(100);
+  Griser(b, 100);
   EXPECT_EQ(Pixels(b), pixels);
   for (int k = 0; k < 256; ++k) {
     const RGBQUAD& q = b.FPalette[k];
@@ -289,7 +302,7 @@ TEST(ConvertirEnGris, TableDeCouleursSeulement) {
 }
 
 // Every intensity on a sample of colours, 24-bit pixels against the extended steps.
-TEST(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
+TEST_P(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
   std::mt19937 alea(11);
   std::vector<std::array<uint8_t, 3>> couleurs;
   for (int r = 0; r < 256; r += 15)
@@ -301,7 +314,7 @@ TEST(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
   for (unsigned i = 0; i <= 100; ++i) {
     TFichierBitmap b;
     b.Copier(&source);
-    b.ConvertirEnGris(uint8_t(i));
+    Griser(b, uint8_t(i));
     for (size_t x = 0; x < couleurs.size(); ++x) {
       const auto [r, g, bl] = couleurs[x];
       const uint32_t gris = uint32_t(GrisReference(r, g, bl, i));
@@ -313,7 +326,7 @@ TEST(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
 
 // Rows made only of halves, at 24 and 32 bits, against the extended steps:
 // the last pixel of a row, the padding and the fourth bytes are reached too.
-TEST(ConvertirEnGris, RangeesDeDemies) {
+TEST_P(ConvertirEnGris, RangeesDeDemies) {
   std::mt19937 alea(17);
   for (unsigned i : {1u, 25u, 50u, 75u, 99u}) {
     for (uint16_t bpp : {24, 32}) {
@@ -339,7 +352,7 @@ TEST(ConvertirEnGris, RangeesDeDemies) {
             uint8_t* p = l.data() + x * octets;
             std::memset(p, int(GrisReference(p[2], p[1], p[0], i)), 3);
           }
-        b.ConvertirEnGris(uint8_t(i));
+        Griser(b, uint8_t(i));
         for (int r = 0; r < 3; ++r) ASSERT_EQ(Ligne(b, r), attendu[size_t(r)]) << i << " " << bpp << " " << w;
       }
     }
@@ -349,7 +362,7 @@ TEST(ConvertirEnGris, RangeesDeDemies) {
 // Every channel sum at every intensity, at 24 and 32 bits: one row with the
 // sums rising and one with them falling, so that each sum also lies away
 // from a row end.
-TEST(ConvertirEnGris, ToutesSommesToutesIntensites) {
+TEST_P(ConvertirEnGris, ToutesSommesToutesIntensites) {
   std::vector<std::array<uint8_t, 3>> couleurs;
   for (int s = 0; s <= 765; ++s)
     couleurs.push_back({uint8_t(std::min(s, 255)), uint8_t(std::clamp(s - 255, 0, 255)), uint8_t(std::max(s - 510, 0))});
@@ -367,7 +380,7 @@ TEST(ConvertirEnGris, ToutesSommesToutesIntensites) {
     for (unsigned i = 0; i <= 100; ++i) {
       TFichierBitmap b;
       b.Copier(&source);
-      b.ConvertirEnGris(uint8_t(i));
+      Griser(b, uint8_t(i));
       for (int r = 0; r < 2; ++r)
         for (size_t x = 0; x < couleurs.size(); ++x) {
           const auto [rouge, vert, bleu] = couleurs[r == 0 ? x : couleurs.size() - 1 - x];
@@ -379,7 +392,7 @@ TEST(ConvertirEnGris, ToutesSommesToutesIntensites) {
   }
 }
 
-TEST(ConvertirEnGris, Pixels16Bits) {
+TEST_P(ConvertirEnGris, Pixels16Bits) {
   const CasMot cas[] = {
       {"5-5-5 white, bit 15 cleared", {}, 100, 0, 0, 0xFFFF, 0x7FFF},
       {"5-6-5 (8, 16, 8)", {0xF800, 0x07E0, 0x001F}, 100, 0, 0, 8u << 11 | 16u << 5 | 8u, 11u << 11 | 22u << 5 | 11u},
@@ -390,14 +403,14 @@ TEST(ConvertirEnGris, Pixels16Bits) {
   for (const CasMot& c : cas) {
     TFichierBitmap b;
     Charger(b, Description(1, 1, 16, {Mots16({uint16_t(c.avant), 0x1234})}, c.masques));
-    b.ConvertirEnGris(uint8_t(c.rouge));
+    Griser(b, uint8_t(c.rouge));
     EXPECT_EQ(Mot(b, 2, 0), c.apres) << c.nom;
     EXPECT_EQ(Mot(b, 2, 1), 0x1234u) << c.nom << ": padding";
   }
 }
 
 // Every 16-bit word at several intensities, halves included, against the extended steps.
-TEST(ConvertirEnGris, TousLesMots16Bits) {
+TEST_P(ConvertirEnGris, TousLesMots16Bits) {
   struct Disposition {
     std::vector<uint32_t> masques;
     uint32_t rouge, vert, bleu;
@@ -415,7 +428,7 @@ TEST(ConvertirEnGris, TousLesMots16Bits) {
     for (unsigned i : {0u, 1u, 3u, 33u, 50u, 77u, 99u, 100u}) {
       TFichierBitmap b;
       b.Copier(&source);
-      b.ConvertirEnGris(uint8_t(i));
+      Griser(b, uint8_t(i));
       for (uint32_t v = 0; v < 65536; ++v) {
         const auto champ = [&](uint32_t m) { return (v & m) >> TFichierBitmap::DecalageMasque(m); };
         const uint64_t h = GrisReference(champ(d.rouge), champ(d.vert), champ(d.bleu), i);
@@ -435,7 +448,7 @@ TEST(ConvertirEnGris, TousLesMots16Bits) {
   }
 }
 
-TEST(ConvertirEnGris, Pixels32BitsAvecMasques) {
+TEST_P(ConvertirEnGris, Pixels32BitsAvecMasques) {
   const CasMot cas[] = {
       {"usual masks: bytes 2, 1, 0, fourth kept", {0x00FF0000, 0x0000FF00, 0x000000FF}, 100, 0, 0, 0xA51E3C5A,
        0xA53C3C3C},
@@ -447,7 +460,7 @@ TEST(ConvertirEnGris, Pixels32BitsAvecMasques) {
   for (const CasMot& c : cas) {
     TFichierBitmap b;
     Charger(b, Description(1, 1, 32, {Mots32({c.avant})}, c.masques));
-    b.ConvertirEnGris(uint8_t(c.rouge));
+    Griser(b, uint8_t(c.rouge));
     EXPECT_EQ(Mot(b, 4, 0), c.apres) << c.nom;
   }
   // Wide fields against the extended steps at every intensity.
@@ -462,7 +475,7 @@ TEST(ConvertirEnGris, Pixels32BitsAvecMasques) {
   for (unsigned i = 0; i <= 100; ++i) {
     TFichierBitmap b;
     b.Copier(&source);
-    b.ConvertirEnGris(uint8_t(i));
+    Griser(b, uint8_t(i));
     for (size_t x = 0; x < mots.size(); ++x) {
       const uint32_t m = mots[x];
       const uint32_t h = uint32_t(GrisReference(m >> 20 & 1023, m >> 10 & 1023, m & 1023, i));
