@@ -18,9 +18,13 @@
 
 const char* const TEXTE_USAGE =
     "Usage : krova-lot ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
+    "        krova-lot importer ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
     "Charge ENTRÉE.bmp, applique les opérations dans l'ordre donné, puis écrit\n"
     "l'image dans SORTIE.bmp quand -o est donné (une seule fois, à n'importe\n"
     "quelle place : l'écriture a toujours lieu après la dernière opération).\n"
+    "Avec importer en tête, ENTRÉE.bmp peut aussi être un bitmap OS/2, V4 ou V5,\n"
+    "compressé en RLE ou à masques : il est ramené à la forme classique (entête\n"
+    "de 40 octets) ; l'espace de couleurs et le profil ne sont pas repris.\n"
     "\n"
     "Opérations :\n"
     "  horizontal                 miroir gauche-droite\n"
@@ -239,7 +243,7 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, std::ostream& erreurs)
 // ---------------------------------------------------------------- steps
 
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
-                 std::ostream& sortie) {
+                 bool espaceCouleursAbandonne, std::ostream& sortie) {
   sortie << "Chemin  : " << chemin << '\n'
          << "Largeur : " << bitmap.FLargeur << " px\n"
          << "Hauteur : " << bitmap.FHauteur << " px\n"
@@ -250,10 +254,12 @@ void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const 
     sortie << "Nombre de couleur dans la palette : " << bitmap.FNbCouleurs << " Couleurs \n";
   sortie << "Dimension de l'image en octets   :" << TexteTaille(bitmap.FTailleImage, separateur) << '\n'
          << "Dimension de la palette en octets :" << TexteTaille(4 * bitmap.FNbCouleurs, separateur) << '\n';
+  if (espaceCouleursAbandonne) sortie << "Espace de couleurs et profil : non repris à l'importation\n";
 }
 
 int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& commande,
-              const std::string& separateur, std::ostream& sortie, std::ostream& erreurs) {
+              const BilanImportation& bilan, const std::string& separateur, std::ostream& sortie,
+              std::ostream& erreurs) {
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
@@ -264,7 +270,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const CommandeLot& co
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier); break;
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier); break;
-    case TypeOperation::Infos: EcrireInfos(bitmap, commande.entree, separateur, sortie); break;
+    case TypeOperation::Infos: EcrireInfos(bitmap, commande.entree, separateur, bilan.espaceCouleurs, sortie); break;
     case TypeOperation::Rendu:
     case TypeOperation::Palette: return Dessiner(bitmap, op, erreurs);
   }
@@ -300,6 +306,10 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
   bool entreeLue = false;
   bool sortieLue = false;
   Lecteur lecteur(arguments);
+  if (!arguments.empty() && arguments[0] == "importer") {
+    commande.importer = true;
+    lecteur.Suivant("", "");
+  }
   while (!lecteur.Fini()) {
     const std::string& jeton = lecteur.Suivant("", "");
     if (jeton == "-h" || jeton == "--aide") {
@@ -327,11 +337,19 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
   Messages messages(erreurs);
   try {
     TFichierBitmap bitmap;
-    bitmap.ChargerFichier(commande.entree);
+    BilanImportation bilan;
+    if (commande.importer)
+      bilan = bitmap.ImporterFichier(commande.entree);
+    else
+      bitmap.ChargerFichier(commande.entree);
     if (!bitmap.FCharge) return STATUT_REFUS;
+    // A damaged picture is still written: the notice says what was made up.
+    if (bilan.endommage)
+      erreurs << "krova-lot : « " << commande.entree
+              << " » est endommagé : les pixels que ses données ne donnent pas sont à l'index 0\n";
     for (const Operation& op : commande.operations) {
       const int avant = messages.Nombre();
-      const int statut = Appliquer(bitmap, op, commande, separateurDecimal, sortie, erreurs);
+      const int statut = Appliquer(bitmap, op, commande, bilan, separateurDecimal, sortie, erreurs);
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Nombre() != avant) return STATUT_REFUS;
     }

@@ -34,6 +34,7 @@ struct Operation {
 
 struct CommandeLot {
   bool aide = false;
+  bool importer = false;  // the input goes through the tolerant reader
   std::string entree;
   std::vector<Operation> operations;
   std::string sortie;  // empty: the image is not written

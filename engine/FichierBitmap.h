@@ -7,6 +7,12 @@
 #include "platform/BitmapTypes.h"
 #include "platform/Gdi.h"
 
+// What the tolerant reader met besides the image it made.
+struct BilanImportation {
+  bool endommage = false;       // compressed rows damaged or cut short: the missing pixels are index 0
+  bool espaceCouleurs = false;  // the header's colour-space and profile data were not kept
+};
+
 class TFichierBitmap {
  public:
   TFichierBitmap();   // Create: every field zero, false or null
@@ -48,6 +54,10 @@ class TFichierBitmap {
   // Files
   void ChargerFichier(const std::string& chemin);
   bool SauvegarderFichier(const std::string& chemin);
+  // Reads the versions and compressions other programs write (every header
+  // size, RLE, bit fields) into the state ChargerFichier leaves for the same
+  // picture in the classic form; FCharge tells whether it was read.
+  BilanImportation ImporterFichier(const std::string& chemin);
   void EnregistrerPalette(const std::string& chemin);
   void ChargerPalette(const std::string& chemin);
 
