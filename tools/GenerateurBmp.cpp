@@ -6,7 +6,8 @@
 //   krova-gen corpus-palette DOSSIER    fuzzing seeds of palette files
 //   krova-gen corpus-import DOSSIER     fuzzing seeds of the importer: other
 //                                       header versions, RLE, bit fields
-// FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields).
+// FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields);
+// rle8 (8 bits in RLE8) and v5-24 (24 bits under a V5 header) for the importer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -347,7 +348,7 @@ int Usage() {
                "        krova-gen corpus DOSSIER\n"
                "        krova-gen corpus-palette DOSSIER\n"
                "        krova-gen corpus-import DOSSIER\n"
-               "FORMAT : 1, 4, 8, 16, 16-565, 24, 32, 32-masques\n");
+               "FORMAT : 1, 4, 8, 16, 16-565, 24, 32, 32-masques, rle8, v5-24\n");
   return 2;
 }
 
@@ -360,7 +361,16 @@ int main(int argc, char** argv) {
     char* fin2;
     long long l = std::strtoll(argv[3], &fin1, 10);
     long long h = std::strtoll(argv[4], &fin2, 10);
+    // Two layouts for the importer's benchmark: RLE8 rows, and 24 bits under a V5 header.
+    const std::string nom = argv[2];
+    if (nom == "rle8") f = TrouverFormat("8");
+    if (nom == "v5-24") f = TrouverFormat("24");
     if (f == nullptr || *fin1 || *fin2 || l < 0 || h < 0 || l > INT32_MAX || h > INT32_MAX) return Usage();
+    if (nom == "rle8" || nom == "v5-24") {
+      const std::vector<uint8_t> classique = Fabriquer(*f, l, h);
+      if (classique.empty()) return 1;
+      return EcrireOctets(nom == "rle8" ? EnRle(classique) : AutreEntete(classique, 124), argv[5]) ? 0 : 1;
+    }
     return Ecrire(*f, l, h, argv[5]) ? 0 : 1;
   }
   if (argc == 3 && std::string(argv[1]) == "echantillons") {
