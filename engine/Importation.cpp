@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -16,9 +15,6 @@
 
 namespace {
 
-constexpr uint32_t BI_JPEG = 4;
-constexpr uint32_t BI_PNG = 5;
-constexpr uint32_t BI_ALPHABITFIELDS = 6;
 // In an OS/2 2.x header, compression 3 is Huffman 1D rather than bit fields.
 constexpr uint32_t OS2_HUFFMAN_1D = 3;
 
@@ -220,8 +216,8 @@ class DecodeurRle {
 };
 
 // Reads the info header of any known version into `s`; the message of a
-// refusal, or none.
-const char* LireEntete(FichierLecture& fichier, Source& s) {
+// refusal, or an empty text.
+std::string LireEntete(FichierLecture& fichier, Source& s) {
   uint8_t entete[ENTETE_MAX] = {};
   fichier.Lire(entete, 4);
   s.tailleEntete = Mot32(entete);
@@ -242,7 +238,7 @@ const char* LireEntete(FichierLecture& fichier, Source& s) {
     s.clrUsed = Mot32(entete + 32);
   }
   if (const char* refus = RefusCompression(s)) return refus;
-  if (!ProfondeurConnue(s.nbBpp)) return nullptr;  // refused by the caller, which names the depth
+  if (!ProfondeurConnue(s.nbBpp)) return "Profondeur de " + std::to_string(s.nbBpp) + " bits par pixel non gérée.";
 
   s.debutTable = uint64_t(TAILLE_ENTETE_FICHIER) + s.tailleEntete;
   if (s.compression == BI_BITFIELDS || s.compression == BI_ALPHABITFIELDS) {
@@ -258,7 +254,7 @@ const char* LireEntete(FichierLecture& fichier, Source& s) {
     const uint32_t lus = std::max(nbMasques, std::min(dansEntete, 4u));
     for (uint32_t i = 0; i < lus; ++i) s.masques[i] = Mot32(entete + 40 + 4 * i);
   }
-  return nullptr;
+  return "";
 }
 
 }  // namespace
@@ -280,12 +276,8 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin) {
     return bilan;
   }
   Source s;
-  if (const char* refus = LireEntete(fichier, s)) {
+  if (const std::string refus = LireEntete(fichier, s); !refus.empty()) {
     MessageBox(refus, TITRE_KROVA);
-    return bilan;
-  }
-  if (!ProfondeurConnue(s.nbBpp)) {
-    MessageBox("Profondeur de " + std::to_string(s.nbBpp) + " bits par pixel non gérée.", TITRE_KROVA);
     return bilan;
   }
   const bool rle = s.compression == BI_RLE8 || s.compression == BI_RLE4;
@@ -407,10 +399,10 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin) {
         MessageBox("Bitmap compressé trop grand pour ses données.", TITRE_KROVA);
         return bilan;
       }
+      if (tailleImage == 0) break;
       Bloc flux = Allouer(tailleFlux);
       fichier.Positionner(debutPixels);
       fichier.Lire(flux.get(), size_t(tailleFlux));
-      if (tailleImage == 0) break;
       pixels = Allouer(tailleImage);
       std::memset(pixels.get(), 0, size_t(tailleImage));
       bilan.endommage = DecodeurRle(flux.get(), tailleFlux, pixels.get(), largeur, nbLignes, t.tailleLigne,

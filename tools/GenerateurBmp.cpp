@@ -184,7 +184,7 @@ std::vector<uint8_t> AutreEntete(const std::vector<uint8_t>& classique, uint32_t
       std::copy(zone.begin(), zone.begin() + 12, entete.begin() + 40);
       zone.erase(zone.begin(), zone.begin() + 12);
     }
-    if (compression == 6 && biSize == 40) zone.insert(zone.begin() + 12, 4, 0);
+    if (compression == BI_ALPHABITFIELDS && biSize == 40) zone.insert(zone.begin() + 12, 4, 0);
     if (biSize >= 108) Ecrire32(entete, 56, 0x73524742);  // 'sRGB'
   }
   std::vector<uint8_t> o(classique.begin(), classique.begin() + 14);
@@ -261,7 +261,7 @@ bool EcrireCorpusImport(const std::string& dossier) {
       {"52-masques-565", AutreEntete(masques16, 52)},
       {"56-masques-565", AutreEntete(masques16, 56)},
       {"v5-masques-32", AutreEntete(masques32, 124)},
-      {"40-alphabitfields", AutreEntete(masques32, 40, 6)},
+      {"40-alphabitfields", AutreEntete(masques32, 40, BI_ALPHABITFIELDS)},
       {"rle8", EnRle(huit)},
       {"rle4", EnRle(quatre)},
       {"v5-rle8", AutreEntete(EnRle(huit), 124)},

@@ -7,10 +7,6 @@
 
 #include "engine/FichierBitmap.h"
 
-inline constexpr uint32_t BI_JPEG = 4;
-inline constexpr uint32_t BI_PNG = 5;
-inline constexpr uint32_t BI_ALPHABITFIELDS = 6;
-
 struct DescriptionImport {
   uint32_t biSize = 40;  // 12 (OS/2 1.x), 40, 52, 56, 64 (OS/2 2.x), 108 (V4) or 124 (V5)
   int32_t largeur = 1;
