@@ -60,7 +60,7 @@ std::vector<uint8_t> FabriquerImport(const DescriptionImport& d) {
     const int64_t nbLignes = d.hauteur < 0 ? -int64_t(d.hauteur) : d.hauteur;
     const size_t stride = size_t(TailleLigne(d.nbBpp, d.largeur));
     pixels.assign(stride * size_t(nbLignes), d.remplissage);
-    for (int64_t r = 0; r < nbLignes && size_t(r) < d.lignes.size(); ++r) {
+    for (int64_t r = 0; stride > 0 && r < nbLignes && size_t(r) < d.lignes.size(); ++r) {
       const int64_t rang = d.hauteur < 0 ? nbLignes - 1 - r : r;
       const auto& ligne = d.lignes[size_t(r)];
       std::memcpy(pixels.data() + size_t(rang) * stride, ligne.data(), std::min(ligne.size(), stride));
