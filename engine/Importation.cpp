@@ -39,7 +39,9 @@ using Bloc = std::unique_ptr<uint8_t, Liberateur>;
 Bloc Allouer(int64_t taille) { return Bloc(static_cast<uint8_t*>(AllouerBloc(size_t(taille)))); }
 
 uint16_t Mot16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Mot32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Mot32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The picture as the file describes it, whatever its header version.
 struct Source {
