@@ -32,9 +32,14 @@
 const char* const TEXTE_USAGE =
     "Usage : krova-lot ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
     "        krova-lot ENTRÉE.bmp [ENTRÉE.bmp ...] [OPÉRATION ...] -d DOSSIER [-j N] [--sync]\n"
+    "        krova-lot importer ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
+    "        krova-lot importer ENTRÉE.bmp [ENTRÉE.bmp ...] [OPÉRATION ...] -d DOSSIER ...\n"
     "Charge ENTRÉE.bmp, applique les opérations dans l'ordre donné, puis écrit\n"
     "l'image dans SORTIE.bmp quand -o est donné (une seule fois, à n'importe\n"
     "quelle place : l'écriture a toujours lieu après la dernière opération).\n"
+    "Avec importer en tête, chaque entrée peut aussi être un bitmap OS/2, V4 ou V5,\n"
+    "compressé en RLE ou à masques : il est ramené à la forme classique (entête\n"
+    "de 40 octets) ; l'espace de couleurs et le profil ne sont pas repris.\n"
     "\n"
     "Avec -d, chaque argument avant la première opération est une entrée ; chaque\n"
     "entrée reçoit les mêmes opérations et son résultat est écrit dans\n"
@@ -226,7 +231,7 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& syste
 // ---------------------------------------------------------------- steps
 
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
-                 std::ostream& sortie) {
+                 bool espaceCouleursAbandonne, std::ostream& sortie) {
   sortie << "Chemin  : " << chemin << '\n'
          << "Largeur : " << bitmap.FLargeur << " px\n"
          << "Hauteur : " << bitmap.FHauteur << " px\n"
@@ -237,10 +242,11 @@ void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const 
     sortie << "Nombre de couleur dans la palette : " << bitmap.FNbCouleurs << " Couleurs \n";
   sortie << "Dimension de l'image en octets   :" << TexteTaille(bitmap.FTailleImage, separateur) << '\n'
          << "Dimension de la palette en octets :" << TexteTaille(4 * bitmap.FNbCouleurs, separateur) << '\n';
+  if (espaceCouleursAbandonne) sortie << "Espace de couleurs et profil : non repris à l'importation\n";
 }
 
-int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const std::string& separateur,
-              SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
+int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const BilanImportation& bilan,
+              const std::string& separateur, SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
@@ -251,7 +257,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
-    case TypeOperation::Infos: EcrireInfos(bitmap, entree, separateur, sortie); break;
+    case TypeOperation::Infos: EcrireInfos(bitmap, entree, separateur, bilan.espaceCouleurs, sortie); break;
     case TypeOperation::Rendu:
     case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, erreurs);
   }
@@ -310,16 +316,24 @@ std::vector<Operation> OperationsPour(const CommandeLot& commande, const std::st
 
 // Loads `entree`, applies `operations` and writes the result to `destination`
 // (none when empty). The caller has installed the messages' presenter.
-int TraiterFichier(const std::string& entree, const std::vector<Operation>& operations,
+int TraiterFichier(const std::string& entree, bool importer, const std::vector<Operation>& operations,
                    const std::string& destination, const Messages& messages, const std::string& separateur,
                    SystemeFichiers& systeme, std::ostream& sortie, std::ostream& erreurs) {
   try {
     TFichierBitmap bitmap;
-    bitmap.ChargerFichier(entree, systeme);
+    BilanImportation bilan;
+    if (importer)
+      bilan = bitmap.ImporterFichier(entree, systeme);
+    else
+      bitmap.ChargerFichier(entree, systeme);
     if (!bitmap.FCharge) return STATUT_REFUS;
+    // A damaged picture is still written: the notice says what was made up.
+    if (bilan.endommage)
+      erreurs << "krova-lot : « " << entree
+              << " » est endommagé : les pixels que ses données ne donnent pas sont à l'index 0\n";
     for (const Operation& op : operations) {
       const int avant = messages.Nombre();
-      const int statut = Appliquer(bitmap, op, entree, separateur, systeme, sortie, erreurs);
+      const int statut = Appliquer(bitmap, op, entree, bilan, separateur, systeme, sortie, erreurs);
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Nombre() != avant) return STATUT_REFUS;
     }
@@ -516,7 +530,7 @@ int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, 
       int statut;
       {
         Messages messages(lignes);
-        statut = TraiterFichier(entrees[i], OperationsPour(commande, entrees[i]),
+        statut = TraiterFichier(entrees[i], commande.importer, OperationsPour(commande, entrees[i]),
                                 (std::filesystem::path(commande.dossier) / NomDeFichier(entrees[i])).string(),
                                 messages, separateur, systeme, infos, lignes);
       }
@@ -553,6 +567,10 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
   bool travailleursLus = false;
   bool operationsCommencees = false;
   Lecteur lecteur(arguments);
+  if (!arguments.empty() && arguments[0] == "importer") {
+    commande.importer = true;
+    lecteur.Suivant("", "");
+  }
   while (!lecteur.Fini()) {
     const std::string& jeton = lecteur.Suivant("", "");
     if (jeton == "-h" || jeton == "--aide") {
@@ -598,8 +616,8 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
   int statut;
   {
     Messages messages(erreurs);
-    statut = TraiterFichier(commande.entrees.front(), commande.operations, commande.sortie, messages,
-                            separateurDecimal, systeme, sortie, erreurs);
+    statut = TraiterFichier(commande.entrees.front(), commande.importer, commande.operations, commande.sortie,
+                            messages, separateurDecimal, systeme, sortie, erreurs);
   }
   if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
   return statut;

@@ -36,6 +36,7 @@ struct Operation {
 
 struct CommandeLot {
   bool aide = false;
+  bool importer = false;  // the inputs go through the tolerant reader
   std::vector<std::string> entrees;  // several only with a folder
   std::vector<Operation> operations;
   std::string sortie;   // -o, one input; empty: the image is not written

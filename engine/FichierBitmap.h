@@ -8,6 +8,12 @@
 #include "platform/Fichiers.h"
 #include "platform/Gdi.h"
 
+// What the tolerant reader met besides the image it made.
+struct BilanImportation {
+  bool endommage = false;       // compressed rows damaged or cut short: the missing pixels are index 0
+  bool espaceCouleurs = false;  // the header's colour-space and profile data were not kept
+};
+
 class TFichierBitmap {
  public:
   TFichierBitmap();   // Create: every field zero, false or null
@@ -49,6 +55,10 @@ class TFichierBitmap {
   // Files, through the system's file calls unless a test supplies others
   void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
   bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  // Reads the versions and compressions other programs write (every header
+  // size, RLE, bit fields) into the state ChargerFichier leaves for the same
+  // picture in the classic form; FCharge tells whether it was read.
+  BilanImportation ImporterFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
   void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
   void ChargerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
 
@@ -67,6 +77,9 @@ class TFichierBitmap {
 
  private:
   void LibererBlocs();
+  // Opens a bitmap for either reader; false (after its message) when there
+  // is no regular file of that name.
+  bool OuvrirBitmap(FichierLecture& fichier, const std::string& chemin);
 };
 
 // Byte routines of the mirrors.

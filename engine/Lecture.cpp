@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/Dimensions.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
@@ -15,19 +16,10 @@ namespace {
 constexpr int64_t TAILLE_ENTETES = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 constexpr int64_t MAX_TAILLE = std::numeric_limits<int32_t>::max();
 
-// Sizes derived from the headers, computed in 64 bits before anything is kept.
-struct Tailles {
-  int64_t nbCouleurs = 0;
-  bool masques = false;
-  int64_t taillePalette = 0;
-  int64_t tailleInfo = 0;
-  int64_t tailleLigne = 0;
-  int64_t nbLignes = 0;
-  int64_t tailleImage = 0;
-};
+}  // namespace
 
-Tailles CalculerTailles(const BITMAPINFOHEADER& info) {
-  Tailles t;
+TaillesBitmap CalculerTailles(const BITMAPINFOHEADER& info) {
+  TaillesBitmap t;
   if (info.biClrUsed != 0)
     t.nbCouleurs = info.biClrUsed;
   else if (info.biBitCount <= 8)
@@ -45,8 +37,7 @@ Tailles CalculerTailles(const BITMAPINFOHEADER& info) {
   return t;
 }
 
-// The message for headers whose sizes the object cannot hold, or none.
-const char* RefusDimensions(const BITMAPINFOHEADER& info, const Tailles& t) {
+const char* RefusDimensions(const BITMAPINFOHEADER& info, const TaillesBitmap& t) {
   if (info.biWidth < 0) return "Largeur de bitmap négative non gérée.";
   if (int64_t(info.biBitCount) * info.biWidth > MAX_TAILLE || t.nbLignes > MAX_TAILLE ||
       t.tailleImage > MAX_TAILLE)
@@ -55,14 +46,11 @@ const char* RefusDimensions(const BITMAPINFOHEADER& info, const Tailles& t) {
   return nullptr;
 }
 
-// A block the file cannot hold fails as the short read would, before any
-// allocation of its size.
 void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t taille) {
   if (debut > fichier.Taille() || taille > fichier.Taille() - debut)
     throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
 }
 
-// Top-down rows are put bottom row first, as every operation expects.
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
   // Rows of 0 bytes (width 0) have nothing to swap, and no scratch row.
   if (nbLignes < 2 || tailleLigne == 0) return;
@@ -77,13 +65,9 @@ void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
   }
 }
 
-}  // namespace
-
-void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& systeme) {
-  FCharge = false;
+bool TFichierBitmap::OuvrirBitmap(FichierLecture& fichier, const std::string& chemin) {
   // The file is judged once opened: what is not a regular file is refused
   // as a missing one, and nothing can be swapped in after a separate check.
-  FichierLecture fichier(systeme);
   bool ouvert;
   try {
     ouvert = fichier.Ouvrir(chemin);
@@ -93,9 +77,16 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
   }
   if (!ouvert) {
     MessageBox("Fichier innexistant.", TITRE_KROVA);
-    return;
+    return false;
   }
   LibererBlocs();
+  return true;
+}
+
+void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& systeme) {
+  FCharge = false;
+  FichierLecture fichier(systeme);
+  if (!OuvrirBitmap(fichier, chemin)) return;
 
   fichier.Lire(&FEnteteFichier, sizeof FEnteteFichier);
   if (FEnteteFichier.bfType != BMP_SIGNATURE) {
@@ -112,7 +103,7 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
     return;
   }
 
-  const Tailles t = CalculerTailles(FEnteteInfo);
+  const TaillesBitmap t = CalculerTailles(FEnteteInfo);
   if (const char* refus = RefusDimensions(FEnteteInfo, t)) {
     MessageBox(refus, TITRE_KROVA);
     return;

@@ -162,13 +162,37 @@ inline Parametres ParametresDe(const uint8_t* octets, size_t taille) {
   return {pourcent(h), pourcent(h >> 8), pourcent(h >> 16), uint8_t((h >> 24) % 101), uint8_t(h >> 3)};
 }
 
-// One .bmp input: load it; a refusal, an I/O error or a failed allocation are
-// expected results; a loaded image must survive every operation.
-inline std::string VerifierBmp(const uint8_t* octets, size_t taille, const Chemins& chemins) {
+// What the importer leaves is the classic form: a 40-byte header without
+// compression or with the bit fields the engine keeps, and the file header
+// and sizes the layout of that form has.
+inline std::string VerifierFormeClassique(const TFichierBitmap& b) {
+  const BITMAPINFOHEADER& info = b.FEnteteInfo;
+  const uint32_t offBits = uint32_t(54 + (b.FMasques ? 12 : 0) + b.FTaillePalette);
+  if (info.biSize != 40) return "entête importé de " + std::to_string(info.biSize) + " octets";
+  if (info.biCompression != (b.FMasques ? BI_BITFIELDS : BI_RGB)) return "compression importée non classique";
+  if (b.FMasques && !((b.FMasqueRouge == 0x7C00 && b.FMasqueVert == 0x03E0 && b.FMasqueBleu == 0x001F) ||
+                      (b.FMasqueRouge == 0xF800 && b.FMasqueVert == 0x07E0 && b.FMasqueBleu == 0x001F) ||
+                      (b.FMasqueRouge == 0xFF0000 && b.FMasqueVert == 0xFF00 && b.FMasqueBleu == 0xFF)))
+    return "masques importés que le moteur ne garde pas";
+  if (b.FEnteteFichier.bfOffBits != offBits || b.FEnteteFichier.bfSize != offBits + uint32_t(b.FTailleImage) ||
+      info.biSizeImage != uint32_t(b.FTailleImage))
+    return "tailles de l'entête importé fausses";
+  if (b.FNbBpp != 1 && b.FNbBpp != 4 && b.FNbBpp != 8 && b.FNbBpp != 16 && b.FNbBpp != 24 && b.FNbBpp != 32)
+    return "profondeur importée non classique";
+  return "";
+}
+
+// One .bmp input: load it (with the classic reader or the importer); a
+// refusal, an I/O error or a failed allocation are expected results; a loaded
+// image must survive every operation.
+inline std::string VerifierBmp(const uint8_t* octets, size_t taille, const Chemins& chemins, bool importer = false) {
   if (!EcrireOctets(chemins.entree, octets, taille)) return "entrée impossible à écrire";
   TFichierBitmap b;
   try {
-    b.ChargerFichier(chemins.entree);
+    if (importer)
+      b.ImporterFichier(chemins.entree);
+    else
+      b.ChargerFichier(chemins.entree);
   } catch (const EInOutError&) {
     return VerifierEchec(b);
   } catch (const std::bad_alloc&) {
@@ -176,6 +200,8 @@ inline std::string VerifierBmp(const uint8_t* octets, size_t taille, const Chemi
   }
   if (!b.FCharge) return VerifierEchec(b);
   if (std::string e = VerifierCoherence(b, "chargement"); !e.empty()) return e;
+  if (importer)
+    if (std::string e = VerifierFormeClassique(b); !e.empty()) return e;
   if (b.FTailleImage > TAILLE_IMAGE_MAX || int64_t(b.FLargeur) * b.FHauteur > NB_PIXELS_MAX) return "";
 
   const Parametres p = ParametresDe(octets, taille);

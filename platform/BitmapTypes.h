@@ -11,6 +11,9 @@ inline constexpr uint32_t BI_RGB = 0;
 inline constexpr uint32_t BI_RLE8 = 1;
 inline constexpr uint32_t BI_RLE4 = 2;
 inline constexpr uint32_t BI_BITFIELDS = 3;
+inline constexpr uint32_t BI_JPEG = 4;
+inline constexpr uint32_t BI_PNG = 5;
+inline constexpr uint32_t BI_ALPHABITFIELDS = 6;  // red, green, blue and alpha masks
 
 // Only the file header needs packing (bfSize sits at offset 2); the other
 // records have their natural layout, so their fields stay aligned.

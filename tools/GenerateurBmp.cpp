@@ -4,7 +4,10 @@
 //   krova-gen echantillons DOSSIER
 //   krova-gen corpus DOSSIER            fuzzing seeds: every depth and layout
 //   krova-gen corpus-palette DOSSIER    fuzzing seeds of palette files
-// FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields).
+//   krova-gen corpus-import DOSSIER     fuzzing seeds of the importer: other
+//                                       header versions, RLE, bit fields
+// FORMAT: 1, 4, 8, 16 (5-5-5), 16-565 (bit fields), 24, 32, 32-masques (bit fields);
+// rle8 (8 bits in RLE8) and v5-24 (24 bits under a V5 header) for the importer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -71,14 +74,15 @@ bool EcrireOctets(const std::vector<uint8_t>& o, const std::string& sortie) {
   return ok;
 }
 
-bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie, const Variante& v = {}) {
+// The file's bytes; empty when its sizes do not fit a .bmp file.
+std::vector<uint8_t> Fabriquer(const Format& f, int64_t l, int64_t h, const Variante& v = {}) {
   const int64_t ligne = ((f.nbBpp * l + 31) / 32) * 4;
   const int64_t image = ligne * h;
   const int nbCouleurs = v.clrUsed != 0 ? int(v.clrUsed) : f.nbBpp <= 8 ? 1 << f.nbBpp : 0;
   const int64_t zone = (f.masques ? 12 : 4 * nbCouleurs) + v.ecart;
   if (l < 0 || h < 0 || image > INT32_MAX - 54 - zone) {
     std::fprintf(stderr, "krova-gen : dimensions trop grandes\n");
-    return false;
+    return {};
   }
   std::vector<uint8_t> o;
   o.reserve(size_t(54 + zone + image));
@@ -140,7 +144,131 @@ bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie, co
     }
     o.insert(o.end(), rangee.begin(), rangee.end());
   }
-  return EcrireOctets(o, sortie);
+  return o;
+}
+
+bool Ecrire(const Format& f, int64_t l, int64_t h, const std::string& sortie, const Variante& v = {}) {
+  const std::vector<uint8_t> o = Fabriquer(f, l, h, v);
+  return !o.empty() && EcrireOctets(o, sortie);
+}
+
+uint32_t Lire32(const std::vector<uint8_t>& o, size_t position) {
+  return uint32_t(o[position]) | uint32_t(o[position + 1]) << 8 | uint32_t(o[position + 2]) << 16 |
+         uint32_t(o[position + 3]) << 24;
+}
+
+void Ecrire32(std::vector<uint8_t>& o, size_t position, uint32_t valeur) {
+  for (int i = 0; i < 4; ++i) o[position + size_t(i)] = uint8_t(valeur >> (8 * i));
+}
+
+// A classic file made by Fabriquer under another info-header version: 12
+// (OS/2 1.x, 3-byte table entries), 52 or 56 (masks inside), 64 (OS/2 2.x),
+// 108 or 124 (V4, V5, with colour-space data); `compression` replaces the
+// file's (BI_ALPHABITFIELDS with a fourth, zero, mask after 40 bytes).
+std::vector<uint8_t> AutreEntete(const std::vector<uint8_t>& classique, uint32_t biSize,
+                                 uint32_t compression = 0xFFFFFFFF) {
+  const uint32_t offBits = Lire32(classique, 10);
+  const bool masques = Lire32(classique, 30) == BI_BITFIELDS;
+  std::vector<uint8_t> entete(classique.begin() + 14, classique.begin() + 54);
+  std::vector<uint8_t> zone(classique.begin() + 54, classique.begin() + offBits);
+  if (compression != 0xFFFFFFFF) Ecrire32(entete, 16, compression);
+  if (biSize == 12) {
+    entete = {12, 0, 0, 0, entete[4], entete[5], entete[8], entete[9], 1, 0, entete[14], entete[15]};
+    std::vector<uint8_t> table;
+    for (size_t i = 0; i + 4 <= zone.size(); i += 4) table.insert(table.end(), &zone[i], &zone[i] + 3);
+    zone = table;
+  } else {
+    Ecrire32(entete, 0, biSize);
+    entete.resize(biSize, 0);
+    if (masques && biSize >= 52 && biSize != 64) {
+      std::copy(zone.begin(), zone.begin() + 12, entete.begin() + 40);
+      zone.erase(zone.begin(), zone.begin() + 12);
+    }
+    if (compression == BI_ALPHABITFIELDS && biSize == 40) zone.insert(zone.begin() + 12, 4, 0);
+    if (biSize >= 108) Ecrire32(entete, 56, 0x73524742);  // 'sRGB'
+  }
+  std::vector<uint8_t> o(classique.begin(), classique.begin() + 14);
+  o.insert(o.end(), entete.begin(), entete.end());
+  o.insert(o.end(), zone.begin(), zone.end());
+  Ecrire32(o, 10, uint32_t(o.size()));
+  o.insert(o.end(), classique.begin() + offBits, classique.end());
+  Ecrire32(o, 2, uint32_t(o.size()));
+  return o;
+}
+
+// A classic bottom-up 8- or 4-bit file made by Fabriquer with its rows in
+// RLE8 or RLE4: runs of equal bytes, an absolute run where bytes differ, an
+// end of line per row, a delta over the last row's first pixels, the end of
+// picture.
+std::vector<uint8_t> EnRle(const std::vector<uint8_t>& classique) {
+  const uint32_t offBits = Lire32(classique, 10);
+  const int64_t l = int32_t(Lire32(classique, 18)), h = int32_t(Lire32(classique, 22));
+  const bool quatre = classique[28] == 4;
+  const int64_t ligne = quatre ? ((4 * l + 31) / 32) * 4 : ((8 * l + 31) / 32) * 4;
+  const int64_t octets = quatre ? (l + 1) / 2 : l;
+  std::vector<uint8_t> flux;
+  for (int64_t y = 0; y < h; ++y) {
+    const uint8_t* r = classique.data() + offBits + y * ligne;
+    int64_t x = 0;
+    if (y == h - 1 && octets > 2) {
+      flux.insert(flux.end(), {0, 2, uint8_t(quatre ? 2 : 1), 0});
+      x = 1;
+    }
+    while (x < octets) {
+      int64_t n = 1;
+      while (x + n < octets && n < 127 && r[x + n] == r[x]) ++n;
+      const int64_t pixels = quatre ? std::min<int64_t>(2 * n, l - 2 * x) : n;
+      if (n >= 2 || x + 3 > octets) {
+        flux.insert(flux.end(), {uint8_t(pixels), r[x]});
+      } else {
+        // Three bytes differing from their neighbours: an odd absolute run and its padding.
+        const int64_t absolus = quatre ? std::min<int64_t>(6, l - 2 * x) : 3;
+        flux.insert(flux.end(), {0, uint8_t(absolus), r[x], r[x + 1], r[x + 2], 0});
+        n = 3;
+      }
+      x += n;
+    }
+    flux.insert(flux.end(), {0, 0});
+  }
+  flux.insert(flux.end(), {0, 1});
+  std::vector<uint8_t> o(classique.begin(), classique.begin() + offBits);
+  Ecrire32(o, 30, quatre ? BI_RLE4 : BI_RLE8);
+  Ecrire32(o, 34, uint32_t(flux.size()));
+  o.insert(o.end(), flux.begin(), flux.end());
+  Ecrire32(o, 2, uint32_t(o.size()));
+  return o;
+}
+
+// Seeds for the importer: each header version, RLE of both depths, masks
+// inside and after the header.
+bool EcrireCorpusImport(const std::string& dossier) {
+  const std::vector<uint8_t> huit = Fabriquer(*TrouverFormat("8"), 9, 4);
+  const std::vector<uint8_t> quatre = Fabriquer(*TrouverFormat("4"), 7, 5);
+  const std::vector<uint8_t> un = Fabriquer(*TrouverFormat("1"), 13, 3);
+  const std::vector<uint8_t> vingtQuatre = Fabriquer(*TrouverFormat("24"), 5, 3);
+  const std::vector<uint8_t> hautEnBas = Fabriquer(*TrouverFormat("24"), 3, 3, {0, true, 0});
+  const std::vector<uint8_t> masques16 = Fabriquer(*TrouverFormat("16-565"), 5, 3);
+  const std::vector<uint8_t> masques32 = Fabriquer(*TrouverFormat("32-masques"), 4, 3);
+  const struct {
+    const char* nom;
+    std::vector<uint8_t> octets;
+  } graines[] = {
+      {"os2-1-8bits", AutreEntete(huit, 12)},
+      {"os2-1-1bit", AutreEntete(un, 12)},
+      {"os2-2-4bits", AutreEntete(quatre, 64)},
+      {"v4-24bits", AutreEntete(vingtQuatre, 108)},
+      {"v5-24bits-haut-en-bas", AutreEntete(hautEnBas, 124)},
+      {"52-masques-565", AutreEntete(masques16, 52)},
+      {"56-masques-565", AutreEntete(masques16, 56)},
+      {"v5-masques-32", AutreEntete(masques32, 124)},
+      {"40-alphabitfields", AutreEntete(masques32, 40, BI_ALPHABITFIELDS)},
+      {"rle8", EnRle(huit)},
+      {"rle4", EnRle(quatre)},
+      {"v5-rle8", AutreEntete(EnRle(huit), 124)},
+  };
+  for (const auto& g : graines)
+    if (!EcrireOctets(g.octets, dossier + "/" + g.nom + ".bmp")) return false;
+  return true;
 }
 
 // Small seeds of every depth and compression, and the layouts that hostile
@@ -219,7 +347,8 @@ int Usage() {
                "        krova-gen echantillons DOSSIER\n"
                "        krova-gen corpus DOSSIER\n"
                "        krova-gen corpus-palette DOSSIER\n"
-               "FORMAT : 1, 4, 8, 16, 16-565, 24, 32, 32-masques\n");
+               "        krova-gen corpus-import DOSSIER\n"
+               "FORMAT : 1, 4, 8, 16, 16-565, 24, 32, 32-masques, rle8, v5-24\n");
   return 2;
 }
 
@@ -232,7 +361,16 @@ int main(int argc, char** argv) {
     char* fin2;
     long long l = std::strtoll(argv[3], &fin1, 10);
     long long h = std::strtoll(argv[4], &fin2, 10);
+    // Two layouts for the importer's benchmark: RLE8 rows, and 24 bits under a V5 header.
+    const std::string nom = argv[2];
+    if (nom == "rle8") f = TrouverFormat("8");
+    if (nom == "v5-24") f = TrouverFormat("24");
     if (f == nullptr || *fin1 || *fin2 || l < 0 || h < 0 || l > INT32_MAX || h > INT32_MAX) return Usage();
+    if (nom == "rle8" || nom == "v5-24") {
+      const std::vector<uint8_t> classique = Fabriquer(*f, l, h);
+      if (classique.empty()) return 1;
+      return EcrireOctets(nom == "rle8" ? EnRle(classique) : AutreEntete(classique, 124), argv[5]) ? 0 : 1;
+    }
     return Ecrire(*f, l, h, argv[5]) ? 0 : 1;
   }
   if (argc == 3 && std::string(argv[1]) == "echantillons") {
@@ -249,5 +387,6 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::string(argv[1]) == "corpus") return EcrireCorpus(argv[2]) ? 0 : 1;
   if (argc == 3 && std::string(argv[1]) == "corpus-palette") return EcrireCorpusPalette(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "corpus-import") return EcrireCorpusImport(argv[2]) ? 0 : 1;
   return Usage();
 }

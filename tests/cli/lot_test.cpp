@@ -24,6 +24,7 @@
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
+#include "support/FabriqueImport.h"
 
 namespace {
 
@@ -755,4 +756,104 @@ TEST(Lot, PeripheriquesEtNomsNonUtf8) {
   EXPECT_TRUE(std::filesystem::exists(latin1));
   EXPECT_TRUE(std::filesystem::exists(autre));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 2);
+}
+
+namespace {
+// A 24-bit picture in a V5 header, rows top-down, and its plain 40-byte file.
+std::pair<std::string, std::string> ImageV5() {
+  DescriptionImport v5;
+  v5.biSize = 124;
+  v5.largeur = 5;
+  v5.hauteur = -3;
+  v5.nbBpp = 24;
+  v5.lignes = Lignes(5, 3, 24);
+  const std::string dossier = DossierTemporaire();
+  EcrireFichier(dossier + "/v5.bmp", FabriquerImport(v5));
+  DescriptionBmp classique = Image(5, 3, 24);
+  classique.remplissage = 0;
+  EcrireFichier(dossier + "/classique.bmp", FabriquerBmp(classique));
+  return {dossier + "/v5.bmp", dossier + "/classique.bmp"};
+}
+}  // namespace
+
+TEST(Lot, ImporterPuisOperer) {
+  const auto [v5, classique] = ImageV5();
+  for (const CasOperation& cas : Operations()) {
+    SCOPED_TRACE(Joindre(cas.arguments));
+    const std::string sortie = DossierTemporaire() + "/sortie.bmp";
+    std::vector<std::string> arguments{"importer", v5};
+    arguments.insert(arguments.end(), cas.arguments.begin(), cas.arguments.end());
+    arguments.insert(arguments.end(), {"-o", sortie});
+    const Resultat r = Lancer(arguments);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(LireFichier(sortie), Attendu(classique, cas.moteur));
+  }
+  // Without importer the file is refused as the editor refuses it.
+  const Resultat refus = Lancer({v5, "-o", DossierTemporaire() + "/sortie.bmp"});
+  EXPECT_EQ(refus.statut, 1);
+  EXPECT_EQ(refus.erreurs, "KRova : Mauvaise version des entêtes.\n");
+}
+
+TEST(Lot, ImporterUnFichierEndommage) {
+  DescriptionImport rle;
+  rle.largeur = 4;
+  rle.hauteur = 2;
+  rle.nbBpp = 8;
+  rle.compression = BI_RLE8;
+  rle.palette = PaletteRampe(256);
+  rle.flux = {4, 7, 0, 0, 2, 9};  // the second row stops after two pixels, with no end of picture
+  const std::string entree = DossierTemporaire() + "/rle.bmp";
+  EcrireFichier(entree, FabriquerImport(rle));
+  const std::string sortie = DossierTemporaire() + "/sortie.bmp";
+  const Resultat r = Lancer({"importer", entree, "-o", sortie});
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.erreurs, "krova-lot : « " + entree +
+                           " » est endommagé : les pixels que ses données ne donnent pas sont à l'index 0\n");
+  DescriptionBmp attendu = Image(4, 2, 8, PaletteRampe(256));
+  attendu.lignes = {{7, 7, 7, 7}, {9, 9, 0, 0}};
+  attendu.remplissage = 0;
+  EXPECT_EQ(LireFichier(sortie), FabriquerBmp(attendu));
+}
+
+TEST(Lot, ImporterRefuse) {
+  DescriptionImport jpeg;
+  jpeg.biSize = 124;
+  jpeg.nbBpp = 0;
+  jpeg.compression = BI_JPEG;
+  jpeg.flux = {0xFF, 0xD8, 0xFF, 0xD9};
+  const std::string entree = DossierTemporaire() + "/jpeg.bmp";
+  EcrireFichier(entree, FabriquerImport(jpeg));
+  const std::string sortie = DossierTemporaire() + "/sortie.bmp";
+  const Resultat r = Lancer({"importer", entree, "negatif", "-o", sortie});
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.erreurs, "KRova : Image JPEG incluse non gérée.\n");
+  EXPECT_FALSE(std::filesystem::exists(sortie));
+  // importer is only a first argument.
+  const auto [v5, classique] = ImageV5();
+  EXPECT_EQ(Lancer({classique, "importer"}).statut, 2);
+  EXPECT_EQ(Lancer({"importer"}).statut, 2);
+}
+
+TEST(Lot, InfosDUnFichierImporte) {
+  const auto [v5, classique] = ImageV5();
+  const Resultat r = Lancer({"importer", v5, "infos"});
+  ASSERT_EQ(r.statut, 0) << r.erreurs;
+  EXPECT_NE(r.sortie.find("\nBits par Pixels : 24 Bits\n"), std::string::npos);
+  EXPECT_NE(r.sortie.find("\nEspace de couleurs et profil : non repris à l'importation\n"), std::string::npos);
+  const Resultat plain = Lancer({"importer", classique, "infos"});
+  EXPECT_EQ(plain.sortie.find("Espace de couleurs"), std::string::npos);
+  EXPECT_EQ(plain.sortie, Lancer({classique, "infos"}).sortie);
+}
+
+// A folder run with importer imports every input, each result as the
+// single-file import gives it.
+TEST(LotDossier, ImporterChaqueEntree) {
+  const auto [v5, classique] = ImageV5();
+  const std::string sorties = DossierTemporaire() + "/sorties";
+  const Resultat r = Lancer({"importer", v5, classique, "negatif", "-d", sorties, "-j", "2"});
+  ASSERT_EQ(r.statut, 0) << r.erreurs;
+  const auto attendu = Attendu(classique, [](TFichierBitmap& b) { b.Inverser(); });
+  EXPECT_EQ(LireFichier(sorties + "/v5.bmp"), attendu);
+  EXPECT_EQ(LireFichier(sorties + "/classique.bmp"), attendu);
 }

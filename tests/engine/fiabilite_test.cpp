@@ -140,6 +140,53 @@ TEST(Fiabilite, LesGrainesSeChargentToutes) {
   EXPECT_TRUE(enregistreur.messages.empty());
 }
 
+TEST(Fiabilite, CorpusImportEtRegressions) {
+  EnregistreurMessages enregistreur;
+  const verification::Chemins chemins = CheminsDans(DossierTemporaire());
+  std::vector<fs::path> fichiers = Corpus("corpus-import", ".bmp");
+  ASSERT_GE(fichiers.size(), 10u);
+  for (const fs::path& f : Corpus("corpus", ".bmp")) fichiers.push_back(f);
+  for (const fs::path& f : fichiers) {
+    const std::vector<uint8_t> octets = Octets(f);
+    EXPECT_EQ(verification::VerifierBmp(octets.data(), octets.size(), chemins, true), "") << f;
+  }
+}
+
+TEST(Fiabilite, LesGrainesDeLImportSImportentToutes) {
+  EnregistreurMessages enregistreur;
+  for (const fs::path& f : Corpus("corpus-import", ".bmp")) {
+    if (f.parent_path() == fs::path(KROVA_REGRESSIONS)) continue;
+    TFichierBitmap b;
+    const BilanImportation bilan = b.ImporterFichier(f.string());
+    EXPECT_TRUE(b.FCharge) << f;
+    EXPECT_FALSE(bilan.endommage) << f;
+  }
+  EXPECT_TRUE(enregistreur.messages.empty());
+}
+
+TEST(Fiabilite, ImportDeFichiersCoupesAChaqueOctet) {
+  // Every length of every seed: an I/O error, a refusal or an image in the
+  // classic form whose blocks hold what they claim (RLE data cut short is damaged).
+  EnregistreurMessages enregistreur;
+  const std::string chemin = DossierTemporaire() + "/coupe.bmp";
+  for (const fs::path& f : Corpus("corpus-import", ".bmp")) {
+    const std::vector<uint8_t> octets = Octets(f);
+    for (size_t longueur = 0; longueur <= octets.size(); ++longueur) {
+      EcrireFichier(chemin, std::vector<uint8_t>(octets.begin(), octets.begin() + long(longueur)));
+      TFichierBitmap b;
+      std::string erreur;
+      try {
+        b.ImporterFichier(chemin);
+        erreur = b.FCharge ? verification::VerifierCoherence(b, "import") + verification::VerifierFormeClassique(b)
+                           : verification::VerifierEchec(b);
+      } catch (const EInOutError&) {
+        erreur = verification::VerifierEchec(b);
+      }
+      EXPECT_EQ(erreur, "") << f << " coupé à " << longueur;
+    }
+  }
+}
+
 TEST(Fiabilite, CorpusPaletteEtRegressions) {
   // Counts the refusals, as the fuzz target does.
   int messages = 0;
