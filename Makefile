@@ -1,6 +1,9 @@
-# Entry points: `make run` builds and starts the editor, `make test` builds and runs every test.
+# Entry points: `make run` builds and starts the editor, `make test` builds and runs every test;
+# both first install the Debian packages that are missing. `make configure` and `make build` install nothing.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# Extra cache settings for the configure step, e.g. CMAKE_FLAGS=-DKROVA_BENCH=ON.
+CMAKE_FLAGS ?=
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 
@@ -15,21 +18,23 @@ deps:
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps
+	$(MAKE) --no-print-directory build
 	$(BUILD)/ui/krova $(ARGS)
 
-test: build
+test: deps
+	$(MAKE) --no-print-directory build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKROVA_SANITIZE=ON
+	cmake -S . -B build-sanitize -DKROVA_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -45,7 +50,9 @@ fuzz:
 	$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 	BUILD_FUZZ=$(CURDIR)/build-fuzz fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-bench: build
+# The benchmarks are built only when asked: this turns them on in $(BUILD).
+bench: deps
+	$(MAKE) --no-print-directory build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKROVA_BENCH=ON"
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
