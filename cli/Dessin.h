@@ -10,9 +10,8 @@ class TFichierBitmap;
 
 // Draws the image (Rendu) or its colour table on white (Palette) on an
 // op.a × op.b surface and writes it to op.fichier as PNG through the file
-// writer on `systeme`. Returns the exit status of the step; a failed
-// allocation raises std::bad_alloc. Safe to call from several threads: the
-// graphics layer is used by one at a time.
+// writer on `systeme`. Returns the exit status of the step. Safe to call
+// from several threads: the graphics layer is used by one at a time.
 extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme,
                                 std::ostream& erreurs);
 using FonctionDessin = int (*)(TFichierBitmap&, const Operation&, SystemeFichiers&, std::ostream&);

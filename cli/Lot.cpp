@@ -24,10 +24,10 @@
 
 #include "cli/Dessin.h"
 #include "engine/FichierBitmap.h"
+#include "engine/Proprietes.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
-#include "platform/TexteTaille.h"
 
 const char* const TEXTE_USAGE =
     "Usage : krova-lot ENTRÉE.bmp [OPÉRATION ...] [-o SORTIE.bmp]\n"
@@ -232,16 +232,8 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& syste
 
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
                  bool espaceCouleursAbandonne, std::ostream& sortie) {
-  sortie << "Chemin  : " << chemin << '\n'
-         << "Largeur : " << bitmap.FLargeur << " px\n"
-         << "Hauteur : " << bitmap.FHauteur << " px\n"
-         << "Bits par Pixels : " << int(bitmap.FNbBpp) << " Bits\n";
-  if (bitmap.FNbBpp > 8)
-    sortie << "Nombre de couleur dans la palette :Aucune palette\n";
-  else
-    sortie << "Nombre de couleur dans la palette : " << bitmap.FNbCouleurs << " Couleurs \n";
-  sortie << "Dimension de l'image en octets   :" << TexteTaille(bitmap.FTailleImage, separateur) << '\n'
-         << "Dimension de la palette en octets :" << TexteTaille(4 * bitmap.FNbCouleurs, separateur) << '\n';
+  const auto taille = [&separateur](int32_t octets) { return TexteTaille(octets, separateur); };
+  for (const std::string& ligne : Proprietes(bitmap, chemin, taille)) sortie << ligne << '\n';
   if (espaceCouleursAbandonne) sortie << "Espace de couleurs et profil : non repris à l'importation\n";
 }
 

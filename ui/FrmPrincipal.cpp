@@ -7,11 +7,13 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 #include "engine/FichierBitmap.h"
+#include "engine/Proprietes.h"
 #include "platform/GdiQt.h"
 #include "platform/MessageBox.h"
-#include "platform/TexteTaille.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
@@ -194,19 +196,12 @@ void TFrmPrincipal::QuitterClick() { close(); }
 
 void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
-  FrmInfo->lbChemin->setText(QStringLiteral("Chemin  : ") + FChemin);
-  FrmInfo->lbLargeur->setText(QStringLiteral("Largeur : %1 px").arg(FBitmap->FLargeur));
-  FrmInfo->lbHauteur->setText(QStringLiteral("Hauteur : %1 px").arg(FBitmap->FHauteur));
-  FrmInfo->lbNbBpp->setText(QStringLiteral("Bits par Pixels : %1 Bits").arg(FBitmap->FNbBpp));
-  if (FBitmap->FNbBpp > 8)
-    FrmInfo->LbColorPal->setText(QStringLiteral("Nombre de couleur dans la palette :Aucune palette"));
-  else
-    FrmInfo->LbColorPal->setText(
-        QStringLiteral("Nombre de couleur dans la palette : %1 Couleurs ").arg(FBitmap->FNbCouleurs));
-  FrmInfo->lbImageDim->setText(QStringLiteral("Dimension de l'image en octets   :") +
-                               FormaterTaille(FBitmap->FTailleImage));
-  FrmInfo->lbDimPal->setText(QStringLiteral("Dimension de la palette en octets :") +
-                             FormaterTaille(4 * FBitmap->FNbCouleurs));
+  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin.toStdString(),
+                                             [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
+  QLabel* const labels[] = {FrmInfo->lbChemin, FrmInfo->lbLargeur,  FrmInfo->lbHauteur, FrmInfo->lbNbBpp,
+                            FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
+  static_assert(std::size(labels) == std::tuple_size_v<LignesProprietes>);
+  for (std::size_t i = 0; i < lignes.size(); ++i) labels[i]->setText(QString::fromStdString(lignes[i]));
   FrmInfo->exec();
 }
 

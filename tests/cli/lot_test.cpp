@@ -18,9 +18,9 @@
 
 #include "cli/Lot.h"
 #include "engine/FichierBitmap.h"
+#include "engine/Proprietes.h"
 #include "platform/Gdi.h"
 #include "platform/GdiQt.h"
-#include "platform/TexteTaille.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"

@@ -1,6 +1,8 @@
-#include "platform/TexteTaille.h"
+#include "engine/Proprietes.h"
 
 #include <algorithm>
+
+#include "engine/FichierBitmap.h"
 
 namespace {
 std::string Chiffres(int64_t valeur) { return std::to_string(valeur); }
@@ -33,4 +35,18 @@ std::string TexteTaille(int32_t taille, const std::string& separateurDecimal) {
   if (taille <= 1024) return Chiffres(taille) + " Octets";
   if (taille <= 1048576) return TexteNombre(taille, 10, separateurDecimal) + " Ko";
   return TexteNombre(taille, 20, separateurDecimal) + " Mo";
+}
+
+LignesProprietes Proprietes(const TFichierBitmap& bitmap, const std::string& chemin,
+                            const std::function<std::string(int32_t)>& formaterTaille) {
+  const std::string couleurs = bitmap.FNbBpp > 8
+                                   ? std::string("Nombre de couleur dans la palette :Aucune palette")
+                                   : "Nombre de couleur dans la palette : " + Chiffres(bitmap.FNbCouleurs) + " Couleurs ";
+  return {"Chemin  : " + chemin,
+          "Largeur : " + Chiffres(bitmap.FLargeur) + " px",
+          "Hauteur : " + Chiffres(bitmap.FHauteur) + " px",
+          "Bits par Pixels : " + Chiffres(bitmap.FNbBpp) + " Bits",
+          couleurs,
+          "Dimension de l'image en octets   :" + formaterTaille(bitmap.FTailleImage),
+          "Dimension de la palette en octets :" + formaterTaille(4 * bitmap.FNbCouleurs)};
 }
