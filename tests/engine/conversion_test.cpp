@@ -7,17 +7,13 @@
 
 #include "engine/FichierBitmap.h"
 #include "platform/Memoire.h"
+#include "support/Charger.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
 
 using Octets = std::vector<uint8_t>;
 using Bgr = std::array<uint8_t, 3>;  // blue, green, red
-
-void Charger(TFichierBitmap& b, const DescriptionBmp& d) {
-  ChargerDescription(b, d);
-  ASSERT_TRUE(b.FCharge);
-}
 
 Bgr Pixel(const TFichierBitmap& b, int x, int ligne = 0) {
   const uint8_t* p = b.FPixels + int64_t(ligne) * b.FTailleLigne + x * (b.FEnteteInfo.biBitCount / 8);
@@ -196,7 +192,7 @@ TEST(Conversion, RelueApresEcriture) {
   EXPECT_EQ(int64_t(relue.FEnteteInfo.biBitCount), 24);
   EXPECT_FALSE(relue.FMasques);
   EXPECT_EQ(int64_t(relue.FEnteteFichier.bfOffBits), 54u);
-  EXPECT_EQ(Octets(relue.FPixels, relue.FPixels + relue.FTailleImage), Octets(b.FPixels, b.FPixels + b.FTailleImage));
+  EXPECT_EQ(Pixels(relue), Pixels(b));
   EXPECT_EQ(Pixel(relue, 0), (Bgr{255, 255, 255}));
   EXPECT_EQ(Pixel(relue, 0, 1), (Bgr{0, 0, 255}));
 }
@@ -209,7 +205,7 @@ TEST(Conversion, RienNeChangeSansConversion) {
   for (const Cas& c : cas) {
     TFichierBitmap b;
     Charger(b, Description(3, 2, c.bpp, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11}}));
-    const Octets pixels(b.FPixels, b.FPixels + b.FTailleImage);
+    const Octets pixels = Pixels(b);
     const uint8_t* tampon = b.FPixels;
     const BITMAPINFOHEADER entete = b.FEnteteInfo;
     const BITMAPFILEHEADER fichier = b.FEnteteFichier;
@@ -219,7 +215,7 @@ TEST(Conversion, RienNeChangeSansConversion) {
     else
       b.ConvertirEn32Bits(255);
     EXPECT_EQ(b.FPixels, tampon);
-    EXPECT_EQ(Octets(b.FPixels, b.FPixels + b.FTailleImage), pixels);
+    EXPECT_EQ(Pixels(b), pixels);
     EXPECT_EQ(std::memcmp(&entete, &b.FEnteteInfo, sizeof entete), 0);
     EXPECT_EQ(std::memcmp(&fichier, &b.FEnteteFichier, sizeof fichier), 0);
     EXPECT_EQ(b.FTailleLigne, pas);

@@ -8,6 +8,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "engine/GrisVectoriel.h"
+#include "support/Charger.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
@@ -37,18 +38,11 @@ uint64_t GrisReference(uint64_t r, uint64_t g, uint64_t b, unsigned i) {
   return uint64_t(std::nearbyintl(m));
 }
 
-void Charger(TFichierBitmap& b, const DescriptionBmp& d) {
-  ChargerDescription(b, d);
-  ASSERT_TRUE(b.FCharge);
-}
-
 uint32_t Mot(const TFichierBitmap& b, int octetsParPixel, int x, int ligne = 0) {
   uint32_t v = 0;
   std::memcpy(&v, b.FPixels + int64_t(ligne) * b.FTailleLigne + x * octetsParPixel, size_t(octetsParPixel));
   return v;
 }
-
-Octets Pixels(const TFichierBitmap& b) { return {b.FPixels, b.FPixels + b.FTailleImage}; }
 
 // 24-bit row of (red, green, blue) colours.
 Octets Rvb(const std::vector<std::array<uint8_t, 3>>& couleurs) {

@@ -10,64 +10,25 @@
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
-
-namespace {
-
-struct CasProfondeur {
-  const char* nom;
-  uint16_t nbBpp;
-  uint32_t compression;
-  std::vector<uint32_t> masques;
-  int nbCouleurs;
-};
-
-const CasProfondeur PROFONDEURS[] = {
-    {"1 bit", 1, BI_RGB, {}, 2},
-    {"4 bits", 4, BI_RGB, {}, 16},
-    {"8 bits", 8, BI_RGB, {}, 256},
-    {"16 bits 5-5-5", 16, BI_RGB, {}, 0},
-    {"16 bits 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0},
-    {"24 bits", 24, BI_RGB, {}, 0},
-    {"32 bits", 32, BI_RGB, {}, 0},
-    {"32 bits masques", 32, BI_BITFIELDS, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0},
-};
-
-DescriptionBmp Description(const CasProfondeur& c) {
-  DescriptionBmp d;
-  d.largeur = 5;
-  d.hauteur = 3;
-  d.nbBpp = c.nbBpp;
-  d.compression = c.compression;
-  d.masques = c.masques;
-  d.palette = PaletteRampe(c.nbCouleurs);
-  d.remplissage = 0x5A;
-  for (int r = 0; r < 3; ++r) {
-    std::vector<uint8_t> ligne;
-    for (int i = 0; i < 20; ++i) ligne.push_back(uint8_t(r * 31 + i * 7));
-    d.lignes.push_back(ligne);
-  }
-  return d;
-}
-
-}  // namespace
+#include "support/Profondeurs.h"
 
 TEST(Ecriture, AllerRetourIdentiqueAChaqueProfondeur) {
-  for (const auto& c : PROFONDEURS) {
-    DescriptionBmp d = Description(c);
+  for (const CasProfondeur& c : PROFONDEURS) {
+    SCOPED_TRACE(c.nom);
     std::string dossier = DossierTemporaire();
-    EcrireFichier(dossier + "/source.bmp", FabriquerBmp(d));
+    EcrireFichier(dossier + "/source.bmp", FabriquerBmp(ImageDeProfondeur(c)));
     TFichierBitmap b;
     b.ChargerFichier(dossier + "/source.bmp");
-    ASSERT_TRUE(b.FCharge) << c.nom;
-    ASSERT_TRUE(b.SauvegarderFichier(dossier + "/copie.bmp")) << c.nom;
-    EXPECT_EQ(LireFichier(dossier + "/copie.bmp"), LireFichier(dossier + "/source.bmp")) << c.nom;
+    EXPECT_TRUE(b.FCharge);
+    EXPECT_TRUE(b.SauvegarderFichier(dossier + "/copie.bmp"));
+    EXPECT_EQ(LireFichier(dossier + "/copie.bmp"), LireFichier(dossier + "/source.bmp"));
     const size_t attendu = 54 + (c.masques.empty() ? 0 : 12) + 4 * size_t(c.nbCouleurs) + size_t(b.FTailleImage);
-    EXPECT_EQ(LireFichier(dossier + "/copie.bmp").size(), attendu) << c.nom;
+    EXPECT_EQ(LireFichier(dossier + "/copie.bmp").size(), attendu);
   }
 }
 
 TEST(Ecriture, UnEcartAvantLesLignesEstSupprimeEtBfOffBitsCorrige) {
-  DescriptionBmp d = Description(PROFONDEURS[2]);
+  DescriptionBmp d = ImageDeProfondeur(PROFONDEURS[2]);
   d.ecart = 10;
   TFichierBitmap b;
   std::string chemin = ChargerDescription(b, d);
@@ -95,7 +56,7 @@ TEST(Ecriture, ObjetSansImage) {
 
 TEST(Ecriture, DossierInexistant) {
   TFichierBitmap b;
-  ChargerDescription(b, Description(PROFONDEURS[5]));
+  ChargerDescription(b, ImageDeProfondeur(PROFONDEURS[5]));
   EnregistreurMessages enregistreur;
   EXPECT_FALSE(b.SauvegarderFichier(DossierTemporaire() + "/absent/image.bmp"));
   ASSERT_EQ(enregistreur.messages.size(), 1u);
@@ -107,7 +68,7 @@ TEST(Ecriture, DossierInexistant) {
 
 TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
   TFichierBitmap b;
-  ChargerDescription(b, Description(PROFONDEURS[4]));
+  ChargerDescription(b, ImageDeProfondeur(PROFONDEURS[4]));
   const std::string dossier = DossierTemporaire();
   const std::string cible = dossier + "/ancien.bmp";
   const std::vector<uint8_t> ancien = {'a', 'n', 'c', 'i', 'e', 'n'};
@@ -134,7 +95,7 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
 
 TEST(Ecriture, UnFichierRemplaceGardeSesDroits) {
   TFichierBitmap b;
-  ChargerDescription(b, Description(PROFONDEURS[5]));
+  ChargerDescription(b, ImageDeProfondeur(PROFONDEURS[5]));
   const std::string cible = DossierTemporaire() + "/droits.bmp";
   EcrireFichier(cible, {1, 2, 3});
   ASSERT_EQ(::chmod(cible.c_str(), 0640), 0);

@@ -17,6 +17,7 @@
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
+#include "support/Profondeurs.h"
 
 namespace fs = std::filesystem;
 
@@ -47,48 +48,6 @@ std::vector<fs::path> Corpus(const char* mode, const std::string& extension) {
 }
 
 std::vector<uint8_t> Octets(const fs::path& chemin) { return LireFichier(chemin.string()); }
-
-struct CasProfondeur {
-  const char* nom;
-  uint16_t nbBpp;
-  uint32_t compression;
-  std::vector<uint32_t> masques;
-  int nbCouleurs;
-  int32_t hauteur;  // negative: rows stored top-down
-  uint32_t ecart;
-};
-
-const CasProfondeur PROFONDEURS[] = {
-    {"1 bit", 1, BI_RGB, {}, 2, 3, 0},
-    {"4 bits", 4, BI_RGB, {}, 16, 3, 0},
-    {"8 bits", 8, BI_RGB, {}, 256, 3, 0},
-    {"8 bits, table courte, haut en bas", 8, BI_RGB, {}, 3, -3, 0},
-    {"16 bits 5-5-5", 16, BI_RGB, {}, 0, 3, 0},
-    {"16 bits 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, 3, 0},
-    {"24 bits", 24, BI_RGB, {}, 0, 3, 0},
-    {"24 bits, écart avant les lignes", 24, BI_RGB, {}, 0, 3, 6},
-    {"32 bits", 32, BI_RGB, {}, 0, 3, 0},
-    {"32 bits masques, haut en bas", 32, BI_BITFIELDS, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0, -3, 0},
-};
-
-DescriptionBmp Description(const CasProfondeur& c) {
-  DescriptionBmp d;
-  d.largeur = 5;
-  d.hauteur = c.hauteur;
-  d.nbBpp = c.nbBpp;
-  d.compression = c.compression;
-  d.masques = c.masques;
-  d.palette = PaletteRampe(c.nbCouleurs);
-  if (c.nbCouleurs != 0 && c.nbCouleurs != (1 << c.nbBpp)) d.clrUsed = uint32_t(c.nbCouleurs);
-  d.ecart = c.ecart;
-  d.remplissage = 0xA5;
-  for (int r = 0; r < 3; ++r) {
-    std::vector<uint8_t> ligne;
-    for (int i = 0; i < 20; ++i) ligne.push_back(uint8_t(r * 53 + i * 11));
-    d.lignes.push_back(ligne);
-  }
-  return d;
-}
 
 // Everything a failed operation must leave as it was.
 struct Etat {
@@ -229,13 +188,15 @@ TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
   autre.hauteur = 2;
   EcrireFichier(precedente, FabriquerBmp(autre));
 
-  for (const CasProfondeur& c : PROFONDEURS) {
+  for (const CasProfondeur& c : PROFONDEURS_ET_DISPOSITIONS) {
+    SCOPED_TRACE(c.nom);
     const std::string chemin = dossier + "/image.bmp";
-    const std::vector<uint8_t> fichier = FabriquerBmp(Description(c));
+    const std::vector<uint8_t> fichier = FabriquerBmp(ImageDeProfondeur(c));
     EcrireFichier(chemin, fichier);
     TFichierBitmap reference;
     reference.ChargerFichier(chemin);
-    ASSERT_TRUE(reference.FCharge) << c.nom;
+    EXPECT_TRUE(reference.FCharge);
+    if (!reference.FCharge) continue;
     const Etat attendu(reference);
 
     // A read fault at every byte, then a file cut at every length: both are
@@ -266,7 +227,7 @@ TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
         EXPECT_EQ(b.FHauteur, 2) << nom;
         EXPECT_EQ(b.FNbBpp, 24) << nom;
         b.ChargerFichier(chemin);
-        ASSERT_TRUE(b.FCharge) << nom;
+        EXPECT_TRUE(b.FCharge) << nom;
         EXPECT_EQ(Etat(b), attendu) << nom;
       }
     }
@@ -277,12 +238,14 @@ TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
 TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
   const std::vector<uint8_t> ancien = {'a', 'n', 'c', 'i', 'e', 'n', '\r', '\n'};
 
-  for (const CasProfondeur& c : PROFONDEURS) {
+  for (const CasProfondeur& c : PROFONDEURS_ET_DISPOSITIONS) {
+    SCOPED_TRACE(c.nom);
     const std::string dossier = DossierTemporaire();
     const std::string cible = dossier + "/ancien.bmp";
     TFichierBitmap b;
-    ChargerDescription(b, Description(c));
-    ASSERT_TRUE(b.FCharge) << c.nom;
+    ChargerDescription(b, ImageDeProfondeur(c));
+    EXPECT_TRUE(b.FCharge);
+    if (!b.FCharge) continue;
     const Etat avant(b);
     const int64_t longueur = 54 + (b.FMasques ? 12 : 0) + b.FTaillePalette + b.FTailleImage;
 
@@ -299,9 +262,11 @@ TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
           resultat = b.SauvegarderFichier(cible, systeme);
         }
         EXPECT_FALSE(resultat) << nom;
-        ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
-        EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture") << nom;
-        EXPECT_EQ(enregistreur.messages[0].titre, "KRova") << nom;
+        EXPECT_EQ(enregistreur.messages.size(), 1u) << nom;
+        if (!enregistreur.messages.empty()) {
+          EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture") << nom;
+          EXPECT_EQ(enregistreur.messages[0].titre, "KRova") << nom;
+        }
         if (existant) {
           EXPECT_EQ(LireFichier(cible), ancien) << nom;
         }
@@ -311,10 +276,10 @@ TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {
     }
     // The same object then saves, and the file reads back as the image.
     EnregistreurMessages enregistreur;
-    ASSERT_TRUE(b.SauvegarderFichier(cible)) << c.nom;
-    EXPECT_EQ(int64_t(LireFichier(cible).size()), longueur) << c.nom;
+    EXPECT_TRUE(b.SauvegarderFichier(cible));
+    EXPECT_EQ(int64_t(LireFichier(cible).size()), longueur);
     EXPECT_EQ(verification::VerifierAllerRetour(b, CheminsDans(DossierTemporaire()), c.nom), "");
-    EXPECT_TRUE(enregistreur.messages.empty()) << c.nom;
+    EXPECT_TRUE(enregistreur.messages.empty());
   }
 }
 
@@ -323,11 +288,13 @@ TEST(Fiabilite, EnregistrementDePaletteEnPanneAChaqueOctet) {
   const std::string cible = dossier + "/ancienne.krv";
   const std::vector<uint8_t> ancienne = {'K', 'r', 'o', 'v', 'a', '\r', '\n'};
 
-  for (const CasProfondeur& c : PROFONDEURS) {
+  for (const CasProfondeur& c : PROFONDEURS_ET_DISPOSITIONS) {
+    SCOPED_TRACE(c.nom);
     if (c.nbBpp > 8) continue;
     TFichierBitmap b;
-    ChargerDescription(b, Description(c));
-    ASSERT_TRUE(b.FCharge) << c.nom;
+    ChargerDescription(b, ImageDeProfondeur(c));
+    EXPECT_TRUE(b.FCharge);
+    if (!b.FCharge) continue;
     const Etat avant(b);
     const std::string ecrite = dossier + "/ecrite.krv";
     b.EnregistrerPalette(ecrite);
@@ -354,7 +321,7 @@ TEST(Fiabilite, LecturePaletteEnPanneAChaqueOctet) {
   const std::string dossier = DossierTemporaire();
   const std::string fichier = dossier + "/palette.krv";
   TFichierBitmap b;
-  ChargerDescription(b, Description(PROFONDEURS[1]));
+  ChargerDescription(b, ImageDeProfondeur(PROFONDEURS[1]));
   b.EnregistrerPalette(fichier);
   const int64_t longueur = int64_t(LireFichier(fichier).size());
   for (int32_t i = 0; i < b.FNbCouleurs; ++i) b.FPalette[i] = RGBQUAD{9, 9, 9, 0};
@@ -403,6 +370,7 @@ TEST(Fiabilite, EntetesHostiles) {
   DescriptionBmp benin;
   const std::vector<uint8_t> base = FabriquerBmp(benin);
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
     std::vector<uint8_t> octets = base;
     auto poser = [&octets](size_t position, uint32_t valeur, size_t taille) {
       std::memcpy(octets.data() + position, &valeur, taille);
@@ -422,13 +390,13 @@ TEST(Fiabilite, EntetesHostiles) {
     } catch (const EInOutError&) {
       erreur = true;
     }
-    EXPECT_EQ(b.FCharge, c.charge) << c.nom;
-    EXPECT_EQ(erreur, c.message == nullptr && !c.charge) << c.nom;
-    ASSERT_EQ(enregistreur.messages.size(), c.message != nullptr ? 1u : 0u) << c.nom;
-    if (c.message != nullptr) {
-      EXPECT_EQ(enregistreur.messages[0].texte, c.message) << c.nom;
+    EXPECT_EQ(b.FCharge, c.charge);
+    EXPECT_EQ(erreur, c.message == nullptr && !c.charge);
+    EXPECT_EQ(enregistreur.messages.size(), c.message != nullptr ? 1u : 0u);
+    if (c.message != nullptr && !enregistreur.messages.empty()) {
+      EXPECT_EQ(enregistreur.messages[0].texte, c.message);
     }
-    EXPECT_EQ(b.FPixels, nullptr) << c.nom;
-    EXPECT_EQ(c.charge ? verification::VerifierCoherence(b, c.nom) : verification::VerifierEchec(b), "") << c.nom;
+    EXPECT_EQ(b.FPixels, nullptr);
+    EXPECT_EQ(c.charge ? verification::VerifierCoherence(b, c.nom) : verification::VerifierEchec(b), "");
   }
 }

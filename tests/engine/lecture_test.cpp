@@ -42,6 +42,7 @@ TEST(Lecture, TailleDesLignes) {
   const CasLigne cas[] = {{1, 1, 4},  {1, 33, 8},  {4, 9, 8},   {8, 5, 8},
                           {24, 3, 12}, {24, 5, 16}, {16, 3, 8}, {32, 3, 12}};
   for (const auto& c : cas) {
+    SCOPED_TRACE(std::to_string(c.nbBpp) + " bits, " + std::to_string(c.largeur) + " px");
     TFichierBitmap b;
     DescriptionBmp d;
     d.largeur = c.largeur;
@@ -49,8 +50,8 @@ TEST(Lecture, TailleDesLignes) {
     d.nbBpp = c.nbBpp;
     if (c.nbBpp <= 8) d.palette = PaletteRampe(1 << c.nbBpp);
     ChargerDescription(b, d);
-    ASSERT_TRUE(b.FCharge);
-    EXPECT_EQ(b.FTailleLigne, c.tailleLigne) << c.nbBpp << " bits, " << c.largeur << " px";
+    EXPECT_TRUE(b.FCharge);
+    EXPECT_EQ(b.FTailleLigne, c.tailleLigne);
     EXPECT_EQ(b.FTailleImage, 2 * c.tailleLigne);
   }
 }
@@ -64,6 +65,7 @@ struct CasCouleurs {
 TEST(Lecture, NombreDeCouleursEtTableLueA54) {
   const CasCouleurs cas[] = {{8, 0, 256}, {8, 16, 16}, {4, 0, 16}, {1, 0, 2}, {24, 2, 2}, {16, 0, 0}};
   for (const auto& c : cas) {
+    SCOPED_TRACE(std::to_string(c.nbBpp) + " bits, clrUsed " + std::to_string(c.clrUsed));
     TFichierBitmap b;
     DescriptionBmp d;
     d.largeur = 4;
@@ -74,7 +76,8 @@ TEST(Lecture, NombreDeCouleursEtTableLueA54) {
     d.ecart = 6;  // the rows come from bfOffBits, the table from offset 54
     d.lignes = {{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12}};
     ChargerDescription(b, d);
-    ASSERT_TRUE(b.FCharge);
+    EXPECT_TRUE(b.FCharge);
+    if (!b.FCharge) continue;
     EXPECT_EQ(b.FNbCouleurs, c.nbCouleurs);
     EXPECT_EQ(b.FTaillePalette, 4 * c.nbCouleurs);
     EXPECT_EQ(b.FTailleInfo, 40 + 4 * c.nbCouleurs);
@@ -130,6 +133,7 @@ TEST(Lecture, LesDeuxCopiesDeLEnteteSontEgales) {
 
 TEST(Lecture, LargeurOuHauteurNulle) {
   for (auto [l, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+    SCOPED_TRACE(std::to_string(l) + " × " + std::to_string(h));
     TFichierBitmap b;
     ChargerDescription(b, Image24(l, h));
     EXPECT_TRUE(b.FCharge);
@@ -197,17 +201,20 @@ TEST(Lecture, RefusAvecMessageEtEtatApres) {
       {"palette", avec([](DescriptionBmp& d) { d.clrUsed = 0xFFFFFFFF; }), "Palette du bitmap trop grande."},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
     ChargementSurImage t;
     const int32_t largeurAvant = t.bitmap.FLargeur;
     ChargerDescription(t.bitmap, c.description);
-    ASSERT_EQ(t.enregistreur.messages.size(), 1u) << c.nom;
-    EXPECT_EQ(t.enregistreur.messages[0].texte, c.message) << c.nom;
-    EXPECT_EQ(t.enregistreur.messages[0].titre, "KRova");
-    EXPECT_EQ(t.enregistreur.messages[0].icone, IconeMessage::Erreur);
-    EXPECT_FALSE(t.bitmap.FCharge) << c.nom;
-    EXPECT_FALSE(t.bitmap.ContientImage()) << c.nom;
+    EXPECT_EQ(t.enregistreur.messages.size(), 1u);
+    if (!t.enregistreur.messages.empty()) {
+      EXPECT_EQ(t.enregistreur.messages[0].texte, c.message);
+      EXPECT_EQ(t.enregistreur.messages[0].titre, "KRova");
+      EXPECT_EQ(t.enregistreur.messages[0].icone, IconeMessage::Erreur);
+    }
+    EXPECT_FALSE(t.bitmap.FCharge);
+    EXPECT_FALSE(t.bitmap.ContientImage());
     EXPECT_EQ(t.bitmap.FInfo, nullptr);
-    EXPECT_EQ(t.bitmap.FLargeur, largeurAvant) << c.nom;
+    EXPECT_EQ(t.bitmap.FLargeur, largeurAvant);
   }
 }
 
@@ -244,6 +251,7 @@ TEST(Lecture, FichierCourtLeveLErreurDEntreeSortie) {
   const CasCourt cas[] = {{"entete fichier", 10, false}, {"entete info", 40, false},
                           {"table", 58, false},           {"lignes", 70, true}};
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
     ChargementSurImage t;
     DescriptionBmp d = Image24(2, 2);
     d.clrUsed = 2;
@@ -251,17 +259,17 @@ TEST(Lecture, FichierCourtLeveLErreurDEntreeSortie) {
     d.tronquerA = c.longueur;
     try {
       ChargerDescription(t.bitmap, d);
-      ADD_FAILURE() << c.nom << ": no I/O error";
+      ADD_FAILURE() << "no I/O error";
     } catch (const EInOutError& e) {
-      EXPECT_EQ(e.ErrorCode, IO_LECTURE_FIN_FICHIER) << c.nom;
+      EXPECT_EQ(e.ErrorCode, IO_LECTURE_FIN_FICHIER);
       EXPECT_STREQ(e.what(), "lecture au-delà de la fin du fichier");
     }
-    EXPECT_TRUE(t.enregistreur.messages.empty()) << c.nom;
-    EXPECT_FALSE(t.bitmap.FCharge) << c.nom;
+    EXPECT_TRUE(t.enregistreur.messages.empty());
+    EXPECT_FALSE(t.bitmap.FCharge);
     // Nothing is allocated for a block the file cannot hold.
-    EXPECT_EQ(t.bitmap.FPixels, nullptr) << c.nom;
-    EXPECT_EQ(t.bitmap.FInfo != nullptr, c.blocEntete) << c.nom;
-    EXPECT_EQ(t.bitmap.FLargeur, 7) << c.nom;
+    EXPECT_EQ(t.bitmap.FPixels, nullptr);
+    EXPECT_EQ(t.bitmap.FInfo != nullptr, c.blocEntete);
+    EXPECT_EQ(t.bitmap.FLargeur, 7);
   }
 }
 
@@ -299,12 +307,15 @@ TEST(Lecture, CeQuiNestPasUnFichierOrdinaireEstInexistant) {
   const std::string fifo = dossier + "/tube.bmp";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const std::string& nom : {fifo, dossier, std::string("/dev/null"), std::string()}) {
+    SCOPED_TRACE(nom);
     ChargementSurImage t;
     uint8_t* pixels = t.bitmap.FPixels;
     t.bitmap.ChargerFichier(nom);
-    ASSERT_EQ(t.enregistreur.messages.size(), 1u) << nom;
-    EXPECT_EQ(t.enregistreur.messages[0].texte, "Fichier innexistant.") << nom;
-    EXPECT_FALSE(t.bitmap.FCharge) << nom;
-    EXPECT_EQ(t.bitmap.FPixels, pixels) << nom;
+    EXPECT_EQ(t.enregistreur.messages.size(), 1u);
+    if (!t.enregistreur.messages.empty()) {
+      EXPECT_EQ(t.enregistreur.messages[0].texte, "Fichier innexistant.");
+    }
+    EXPECT_FALSE(t.bitmap.FCharge);
+    EXPECT_EQ(t.bitmap.FPixels, pixels);
   }
 }

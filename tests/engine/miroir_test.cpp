@@ -4,28 +4,12 @@
 #include <random>
 
 #include "engine/FichierBitmap.h"
+#include "support/Charger.h"
 #include "support/FabriqueBmp.h"
 
 namespace {
 
 using Octets = std::vector<uint8_t>;
-
-DescriptionBmp Description(int32_t w, int32_t h, uint16_t bpp, std::vector<Octets> lignes) {
-  DescriptionBmp d;
-  d.largeur = w;
-  d.hauteur = h;
-  d.nbBpp = bpp;
-  d.lignes = std::move(lignes);
-  if (bpp <= 8) d.palette = PaletteRampe(1 << bpp);
-  return d;
-}
-
-void Charger(TFichierBitmap& b, const DescriptionBmp& d) {
-  ChargerDescription(b, d);
-  ASSERT_TRUE(b.FCharge);
-}
-
-Octets Pixels(const TFichierBitmap& b) { return {b.FPixels, b.FPixels + b.FTailleImage}; }
 
 // Pixel x of a row as an integer, whatever the depth.
 uint32_t Pixel(const uint8_t* row, int bpp, int x) {

@@ -64,7 +64,7 @@ class Palette : public ::testing::Test {
   EnregistreurMessages messages;
 };
 
-TEST_F(Palette, WrittenFileOfABlackAndWhiteImage) {
+TEST_F(Palette, FichierEcritDUneImageNoirEtBlanc) {
   TFichierBitmap bitmap;
   Remplir(bitmap, 1, {{0, 0, 0, 9}, {255, 255, 255, 9}});
   bitmap.EnregistrerPalette(chemin);
@@ -72,7 +72,7 @@ TEST_F(Palette, WrittenFileOfABlackAndWhiteImage) {
   EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(Palette, RoundTripRestoresEveryColourWithReservedOne) {
+TEST_F(Palette, AllerRetourRendChaqueCouleurAvecLOctetReserveAUn) {
   TFichierBitmap bitmap;
   const std::vector<RGBQUAD> origine = PaletteRampe(16);
   Remplir(bitmap, 4, origine);
@@ -90,7 +90,7 @@ TEST_F(Palette, RoundTripRestoresEveryColourWithReservedOne) {
   EXPECT_EQ(std::memcmp(bitmap.FInfo, &bitmap.FEnteteInfo, 40), 0);
 }
 
-TEST_F(Palette, SixteenEntriesIntoTwoHundredFiftySixChangeTheFirstSixteenOnly) {
+TEST_F(Palette, SeizeEntreesDansDeuxCentCinquanteSixChangentLesSeizePremieresSeulement) {
   TFichierBitmap source, cible;
   std::vector<RGBQUAD> seize(16, RGBQUAD{10, 20, 30, 0});
   Remplir(source, 4, seize);
@@ -117,7 +117,7 @@ void PrintTo(const CasRefus& cas, std::ostream* os) { *os << cas.nom; }
 
 class PaletteRefusee : public Palette, public ::testing::WithParamInterface<CasRefus> {};
 
-TEST_P(PaletteRefusee, ShowsItsMessageAndKeepsTheTable) {
+TEST_P(PaletteRefusee, AfficheSonMessageEtGardeLaTable) {
   const CasRefus& cas = GetParam();
   TFichierBitmap bitmap;
   Remplir(bitmap, cas.nbBpp, cas.nbBpp <= 8 ? PaletteRampe(1 << cas.nbBpp) : std::vector<RGBQUAD>{});
@@ -137,22 +137,22 @@ TEST_P(PaletteRefusee, ShowsItsMessageAndKeepsTheTable) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, PaletteRefusee,
     ::testing::Values(
-        CasRefus{"TooManyEntries", "Krova Palettes [KRova]\r\n300\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
-        CasRefus{"OneMoreThanTheTable", "Krova Palettes [KRova]\r\n3\r\n", 1, "Taille de palette incompatible."},
-        CasRefus{"NegativeCount", "Krova Palettes [KRova]\r\n-1\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
-        CasRefus{"ZeroCount", "Krova Palettes [KRova]\r\n0\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
-        CasRefus{"EndsAfterTheSignature", "Krova Palettes [KRova]\r\n", 8, "Format de palette non-reconnue."},
-        CasRefus{"EmptyFile", "", 8, "Format de palette non-reconnue."},
-        CasRefus{"SignatureWithoutLineEnd", "Krova Palettes [KRova]", 8, "Format de palette non-reconnue."},
-        CasRefus{"SignatureFollowedByASpace", "Krova Palettes [KRova] \r\n1\r\n1  2  3\r\n", 8,
+        CasRefus{"TropDEntrees", "Krova Palettes [KRova]\r\n300\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
+        CasRefus{"UneDePlusQueLaTable", "Krova Palettes [KRova]\r\n3\r\n", 1, "Taille de palette incompatible."},
+        CasRefus{"NombreNegatif", "Krova Palettes [KRova]\r\n-1\r\n1  2  3\r\n", 8, "Taille de palette incompatible."},
+        CasRefus{"NombreNul", "Krova Palettes [KRova]\r\n0\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"FinApresLaSignature", "Krova Palettes [KRova]\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"FichierVide", "", 8, "Format de palette non-reconnue."},
+        CasRefus{"SignatureSansFinDeLigne", "Krova Palettes [KRova]", 8, "Format de palette non-reconnue."},
+        CasRefus{"SignatureSuivieDUnEspace", "Krova Palettes [KRova] \r\n1\r\n1  2  3\r\n", 8,
                  "Format de palette non-reconnue."},
-        CasRefus{"SignatureAfterASpace", " Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
-        CasRefus{"OtherBracketCase", "Krova Palettes {KRova}\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
-        CasRefus{"BareLineFeeds", "Krova Palettes [KRova]\n1\n1  2  3\n", 8, "Format de palette non-reconnue."},
-        CasRefus{"MissingFile", nullptr, 8, "Fichier inexistant."},
-        CasRefus{"DeeperThanEightBits", "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 24,
+        CasRefus{"SignatureApresUnEspace", " Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"AccoladesAuLieuDeCrochets", "Krova Palettes {KRova}\r\n1\r\n1  2  3\r\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"SautsDeLigneSeuls", "Krova Palettes [KRova]\n1\n1  2  3\n", 8, "Format de palette non-reconnue."},
+        CasRefus{"FichierAbsent", nullptr, 8, "Fichier inexistant."},
+        CasRefus{"PlusDeHuitBits", "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n", 24,
                  "Ce Bitmap ne peut possèder de Palette."}),
-    [](const ::testing::TestParamInfo<CasRefus>& info) { return std::string(info.param.nom); });
+    [](const ::testing::TestParamInfo<CasRefus>& cas) { return std::string(cas.param.nom); });
 
 // Reading rules: a file and the entries it gives to a 4-colour image whose
 // table starts as {9, 9, 9, 9}.
@@ -166,7 +166,7 @@ void PrintTo(const CasLecture& cas, std::ostream* os) { *os << cas.nom; }
 
 class LecturePalette : public Palette, public ::testing::WithParamInterface<CasLecture> {};
 
-TEST_P(LecturePalette, GivesTheExpectedEntries) {
+TEST_P(LecturePalette, DonneLesEntreesAttendues) {
   const CasLecture& cas = GetParam();
   TFichierBitmap bitmap;
   Remplir(bitmap, 2, std::vector<RGBQUAD>(4, RGBQUAD{9, 9, 9, 9}));
@@ -183,24 +183,24 @@ constexpr RGBQUAD I{9, 9, 9, 9};  // an entry left as it was
 INSTANTIATE_TEST_SUITE_P(
     Regles, LecturePalette,
     ::testing::Values(
-        CasLecture{"LowEightBits", SIGNATURE + "3\r\n256  300  -1\r\n$FF  $ffffffff  +7\r\n-2147483648  2147483647  $00000000100\r\n",
+        CasLecture{"HuitBitsDuBas", SIGNATURE + "3\r\n256  300  -1\r\n$FF  $ffffffff  +7\r\n-2147483648  2147483647  $00000000100\r\n",
                    {{255, 44, 0, 1}, {7, 255, 255, 1}, {0, 255, 0, 1}, I}},
-        CasLecture{"LowerCaseSignatureAndCountEqualToTheTable", "krova palettes [krova]\r\n4\r\n1  2  3\r\n4  5  6\r\n7  8  9\r\n10  11  12\r\n",
+        CasLecture{"SignatureEnMinusculesEtNombreEgalALaTable", "krova palettes [krova]\r\n4\r\n1  2  3\r\n4  5  6\r\n7  8  9\r\n10  11  12\r\n",
                    {{3, 2, 1, 1}, {6, 5, 4, 1}, {9, 8, 7, 1}, {12, 11, 10, 1}}},
-        CasLecture{"ExtraNumbersIgnored", SIGNATURE + "2 9 9\r\n1  2  3  4  5\r\n6  7  8 trailing words\r\n",
+        CasLecture{"NombresEnTropIgnores", SIGNATURE + "2 9 9\r\n1  2  3  4  5\r\n6  7  8 trailing words\r\n",
                    {{3, 2, 1, 1}, {8, 7, 6, 1}, I, I}},
-        CasLecture{"NumbersSpreadOverLines", SIGNATURE + "\r\n\r\n 2\r\n1\r\n\r\n2\r\n3\r\n4  5\r\n6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
-        CasLecture{"ControlCharactersAreBlanks", SIGNATURE + "2\r\n\t1\x01" "2\x1f" "3\r\n4 5\t6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
-        CasLecture{"CarriageReturnsAlone", SIGNATURE + "2\r1  2  3\r4  5  6\r", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
-        CasLecture{"HexadecimalCount", SIGNATURE + "$2\r\n1  2  3\r\n4  5  6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
-        CasLecture{"EndsEarly", SIGNATURE + "3\r\n1  2  3\r\n4", {{3, 2, 1, 1}, {0, 0, 4, 1}, {0, 0, 0, 1}, I}},
-        CasLecture{"EndsAfterTheCount", SIGNATURE + "1", {{0, 0, 0, 1}, I, I, I}}),
-    [](const ::testing::TestParamInfo<CasLecture>& info) { return std::string(info.param.nom); });
+        CasLecture{"NombresRepartisSurPlusieursLignes", SIGNATURE + "\r\n\r\n 2\r\n1\r\n\r\n2\r\n3\r\n4  5\r\n6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"CaracteresDeControleCommeBlancs", SIGNATURE + "2\r\n\t1\x01" "2\x1f" "3\r\n4 5\t6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"RetoursChariotSeuls", SIGNATURE + "2\r1  2  3\r4  5  6\r", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"NombreHexadecimal", SIGNATURE + "$2\r\n1  2  3\r\n4  5  6\r\n", {{3, 2, 1, 1}, {6, 5, 4, 1}, I, I}},
+        CasLecture{"FinPrematuree", SIGNATURE + "3\r\n1  2  3\r\n4", {{3, 2, 1, 1}, {0, 0, 4, 1}, {0, 0, 0, 1}, I}},
+        CasLecture{"FinApresLeNombre", SIGNATURE + "1", {{0, 0, 0, 1}, I, I, I}}),
+    [](const ::testing::TestParamInfo<CasLecture>& cas) { return std::string(cas.param.nom); });
 
 // Tokens that are not 32-bit integers, in the count or in the last entry.
 class JetonInvalide : public Palette, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(JetonInvalide, RaisesTheNumericFormatErrorAndKeepsTheTable) {
+TEST_P(JetonInvalide, LeveLErreurDeFormatNumeriqueEtGardeLaTable) {
   for (bool dansLeNombre : {true, false}) {
     TFichierBitmap bitmap;
     Remplir(bitmap, 2, PaletteRampe(4));
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Jetons, JetonInvalide,
                          ::testing::Values("abc", "12a", "1.5", "2147483648", "-2147483649", "99999999999999999999",
                                            "$100000000", "$", "$G", "-$1", "+", "-", "--1", "\xe9"));
 
-TEST_F(Palette, WritingADeeperImageShowsItsMessageAndWritesNoFile) {
+TEST_F(Palette, ImagePlusProfondeAfficheSonMessageSansEcrireDeFichier) {
   TFichierBitmap bitmap;
   Remplir(bitmap, 24, {});
   bitmap.EnregistrerPalette(chemin);
@@ -236,7 +236,7 @@ TEST_F(Palette, WritingADeeperImageShowsItsMessageAndWritesNoFile) {
   EXPECT_TRUE(fs::is_empty(dossier));
 }
 
-TEST_F(Palette, WithoutAnImageNothingHappens) {
+TEST_F(Palette, SansImageRienNeSePasse) {
   TFichierBitmap vide;
   vide.EnregistrerPalette(chemin);
   EXPECT_FALSE(fs::exists(chemin));
@@ -247,7 +247,7 @@ TEST_F(Palette, WithoutAnImageNothingHappens) {
   EXPECT_EQ(vide.FInfo, nullptr);
 }
 
-TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+TEST_F(Palette, EcritureEchoueeGardeLAncienFichierSansTemporaire) {
   const std::string ancien = "Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n";
   Ecrire(ancien);
   TFichierBitmap bitmap;
@@ -262,7 +262,7 @@ TEST_F(Palette, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
 }
 
-TEST_F(Palette, AFailedReadReachesTheCaller) {
+TEST_F(Palette, LectureEchoueeRemonteALAppelant) {
   Ecrire("Krova Palettes [KRova]\r\n1\r\n1  2  3\r\n");
   TFichierBitmap bitmap;
   Remplir(bitmap, 1, PaletteRampe(2));
@@ -287,7 +287,7 @@ int64_t MemoireMaximale() {
 
 // Files that are no palette, however large, are refused after one bounded
 // line, holding no more than a block of them; the table stays as it was.
-TEST_F(Palette, LongLinesAndHugeFilesAreRefusedInBoundedMemory) {
+TEST_F(Palette, LonguesLignesEtFichiersEnormesRefusesEnMemoireBornee) {
   struct Cas {
     const char* nom;
     std::string debut;
@@ -328,7 +328,7 @@ TEST_F(Palette, LongLinesAndHugeFilesAreRefusedInBoundedMemory) {
 
 // What is not a regular file is no palette file: refused as a missing one,
 // without waiting on a FIFO that no one writes.
-TEST_F(Palette, AnythingButARegularFileIsMissing) {
+TEST_F(Palette, ToutSaufUnFichierOrdinaireEstInexistant) {
   const std::string fifo = (dossier / "tube.krv").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const std::string& nom : {fifo, dossier.string(), std::string("/dev/null")}) {

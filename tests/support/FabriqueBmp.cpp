@@ -140,3 +140,7 @@ std::vector<uint8_t> Ligne(const TFichierBitmap& bitmap, int ligne) {
   const uint8_t* debut = bitmap.FPixels + int64_t(ligne) * bitmap.FTailleLigne;
   return {debut, debut + bitmap.FTailleLigne};
 }
+
+std::vector<uint8_t> Pixels(const TFichierBitmap& bitmap) {
+  return {bitmap.FPixels, bitmap.FPixels + bitmap.FTailleImage};
+}

@@ -52,3 +52,6 @@ std::vector<RGBQUAD> PaletteRampe(int n);
 
 // The pixel rows of a loaded bitmap, without padding.
 std::vector<uint8_t> Ligne(const TFichierBitmap& bitmap, int ligne);
+
+// All the pixel bytes of a loaded bitmap, padding included.
+std::vector<uint8_t> Pixels(const TFichierBitmap& bitmap);
