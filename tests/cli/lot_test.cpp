@@ -52,7 +52,7 @@ Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier
     const int e = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (s < 0 || e < 0 || ::dup2(s, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
-    for (const std::string& e : environnement) ::putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& variable : environnement) ::putenv(const_cast<char*>(variable.c_str()));
     if (limiteFichier >= 0) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limite{rlim_t(limiteFichier), rlim_t(limiteFichier)};

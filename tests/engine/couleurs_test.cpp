@@ -1,6 +1,7 @@
 // Negative, RGB adjustment and greyscale: colour tables, pixel layouts, halfway cases.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,7 +88,7 @@ TEST(Inverser, PixelsEtFinsDeLigne) {
 
 TEST(Inverser, DeuxFoisRendLImage) {
   std::mt19937 alea(3);
-  for (uint16_t bpp : {1, 4, 8, 16, 24, 32}) {
+  for (uint16_t bpp : std::to_array<uint16_t>({1, 4, 8, 16, 24, 32})) {
     for (int32_t w : {1, 7, 13}) {
       std::vector<Octets> lignes(2, Octets(size_t(TailleLigne(bpp, w))));
       for (Octets& l : lignes)
@@ -250,8 +251,8 @@ class ConvertirEnGris : public testing::TestWithParam<CheminGris> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Chemins, ConvertirEnGris, testing::Values(CheminGris::Vectoriel, CheminGris::ParPixel),
-                         [](const testing::TestParamInfo<CheminGris>& info) {
-                           return info.param == CheminGris::Vectoriel ? "Vectoriel" : "ParPixel";
+                         [](const testing::TestParamInfo<CheminGris>& chemin) {
+                           return chemin.param == CheminGris::Vectoriel ? "Vectoriel" : "ParPixel";
                          });
 
 struct CasGris {
@@ -323,7 +324,7 @@ TEST_P(ConvertirEnGris, ToutesIntensitesSurUnEchantillon) {
 TEST_P(ConvertirEnGris, RangeesDeDemies) {
   std::mt19937 alea(17);
   for (unsigned i : {1u, 25u, 50u, 75u, 99u}) {
-    for (uint16_t bpp : {24, 32}) {
+    for (uint16_t bpp : std::to_array<uint16_t>({24, 32})) {
       for (int32_t w : {1, 2, 3, 5, 8}) {
         const int octets = bpp / 8;
         std::vector<Octets> lignes(3);
@@ -360,7 +361,7 @@ TEST_P(ConvertirEnGris, ToutesSommesToutesIntensites) {
   std::vector<std::array<uint8_t, 3>> couleurs;
   for (int s = 0; s <= 765; ++s)
     couleurs.push_back({uint8_t(std::min(s, 255)), uint8_t(std::clamp(s - 255, 0, 255)), uint8_t(std::max(s - 510, 0))});
-  for (uint16_t bpp : {24, 32}) {
+  for (uint16_t bpp : std::to_array<uint16_t>({24, 32})) {
     std::vector<Octets> lignes(2);
     for (size_t x = 0; x < couleurs.size(); ++x) {
       for (int r = 0; r < 2; ++r) {
@@ -460,7 +461,7 @@ TEST_P(ConvertirEnGris, Pixels32BitsAvecMasques) {
   // Wide fields against the extended steps at every intensity.
   std::mt19937 alea(5);
   std::vector<uint32_t> mots(4000);
-  for (uint32_t& m : mots) m = alea();
+  for (uint32_t& m : mots) m = uint32_t(alea());
   Octets ligne;
   for (uint32_t m : mots)
     for (int k = 0; k < 4; ++k) ligne.push_back(uint8_t(m >> (8 * k)));
@@ -484,7 +485,7 @@ TEST(Couleurs, SansImageRienNeChange) {
   vide.AjusterCanaux(10, 10, 10);
   vide.ConvertirEnGris(50);
   EXPECT_EQ(vide.FPixels, nullptr);
-  for (uint16_t bpp : {16, 24, 32}) {
+  for (uint16_t bpp : std::to_array<uint16_t>({16, 24, 32})) {
     TFichierBitmap b;
     Charger(b, Description(4, 0, bpp, {}));
     b.Inverser();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -160,7 +161,7 @@ TEST(Fiabilite, CorpusPaletteEtRegressions) {
   } compteur(messages);
   const verification::Chemins chemins = CheminsDans(DossierTemporaire());
   std::vector<std::unique_ptr<TFichierBitmap>> images;
-  for (uint16_t nbBpp : {1, 4, 8}) {
+  for (uint16_t nbBpp : std::to_array<uint16_t>({1, 4, 8})) {
     DescriptionBmp d;
     d.largeur = 3;
     d.hauteur = 2;

@@ -4,6 +4,7 @@
 // and the imported image must round-trip through the writer and that reader.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -129,7 +130,7 @@ const uint32_t TAILLES_ENTETE[] = {12, 40, 52, 56, 64, 108, 124};
 
 TEST(Importation, ChaqueVersionDEnteteDonneLeFichierClassique) {
   for (uint32_t biSize : TAILLES_ENTETE) {
-    for (uint16_t nbBpp : {1, 4, 8, 16, 24, 32}) {
+    for (uint16_t nbBpp : std::to_array<uint16_t>({1, 4, 8, 16, 24, 32})) {
       for (bool hautEnBas : {false, true}) {
         // OS/2 1.x headers hold no sign: their rows are always bottom-up.
         if (biSize == 12 && hautEnBas) continue;

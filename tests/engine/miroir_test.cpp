@@ -1,6 +1,7 @@
 // Mirrors: whole rows top to bottom, and every row left to right at each depth.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "engine/FichierBitmap.h"
@@ -82,7 +83,7 @@ TEST(RenverserHorizontal, CasParProfondeur) {
 
 TEST(RenverserHorizontal, ChaquePixelPasseAuRangOppose) {
   std::mt19937 alea(7);
-  for (uint16_t bpp : {1, 4, 8, 16, 24, 32}) {
+  for (uint16_t bpp : std::to_array<uint16_t>({1, 4, 8, 16, 24, 32})) {
     for (int32_t w = 1; w <= 40; ++w) {
       const int32_t pas = int32_t(TailleLigne(bpp, w));
       std::vector<Octets> lignes(3, Octets(size_t(pas)));
@@ -106,7 +107,7 @@ TEST(RenverserHorizontal, ChaquePixelPasseAuRangOppose) {
 
 TEST(Renverser, SansPixelOuSansImageRienNeChange) {
   for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
-    for (uint16_t bpp : {1, 4, 8, 16, 24, 32}) {
+    for (uint16_t bpp : std::to_array<uint16_t>({1, 4, 8, 16, 24, 32})) {
       TFichierBitmap b;
       Charger(b, Description(w, h, bpp, {}));
       EXPECT_EQ(b.FPixels, nullptr);
