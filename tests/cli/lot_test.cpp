@@ -73,18 +73,6 @@ Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier
   return r;
 }
 
-// Deterministic bytes for every used part of every row.
-std::vector<std::vector<uint8_t>> Lignes(int32_t largeur, int32_t hauteur, uint16_t nbBpp) {
-  std::vector<std::vector<uint8_t>> lignes;
-  const size_t utiles = size_t((int64_t(largeur) * nbBpp + 7) / 8);
-  for (int r = 0; r < hauteur; ++r) {
-    std::vector<uint8_t> ligne(utiles);
-    for (size_t i = 0; i < utiles; ++i) ligne[i] = uint8_t(r * 71 + i * 37 + 5);
-    lignes.push_back(ligne);
-  }
-  return lignes;
-}
-
 DescriptionBmp Image(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vector<RGBQUAD> palette = {},
                      std::vector<uint32_t> masques = {}) {
   DescriptionBmp d;
@@ -94,7 +82,7 @@ DescriptionBmp Image(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vect
   d.palette = std::move(palette);
   d.masques = std::move(masques);
   if (!d.masques.empty()) d.compression = BI_BITFIELDS;
-  d.lignes = Lignes(largeur, hauteur, nbBpp);
+  d.lignes = LignesDImage(largeur, hauteur, nbBpp);
   d.remplissage = 0xA5;
   return d;
 }
@@ -766,7 +754,7 @@ std::pair<std::string, std::string> ImageV5() {
   v5.largeur = 5;
   v5.hauteur = -3;
   v5.nbBpp = 24;
-  v5.lignes = Lignes(5, 3, 24);
+  v5.lignes = LignesDImage(5, 3, 24);
   const std::string dossier = DossierTemporaire();
   EcrireFichier(dossier + "/v5.bmp", FabriquerImport(v5));
   DescriptionBmp classique = Image(5, 3, 24);

@@ -20,18 +20,6 @@ namespace {
 using Octets = std::vector<uint8_t>;
 using Lignes = std::vector<std::vector<uint8_t>>;
 
-// Deterministic used bytes for every row.
-Lignes LignesDe(int32_t largeur, int32_t hauteur, uint16_t nbBpp) {
-  Lignes lignes;
-  const size_t utiles = size_t((int64_t(largeur) * nbBpp + 7) / 8);
-  for (int r = 0; r < hauteur; ++r) {
-    std::vector<uint8_t> ligne(utiles);
-    for (size_t i = 0; i < utiles; ++i) ligne[i] = uint8_t(r * 71 + i * 37 + 5);
-    lignes.push_back(ligne);
-  }
-  return lignes;
-}
-
 BilanImportation Importer(TFichierBitmap& b, const Octets& octets) {
   const std::string chemin = DossierTemporaire() + "/import.bmp";
   EcrireFichier(chemin, octets);
@@ -136,7 +124,7 @@ TEST(Importation, ChaqueVersionDEnteteDonneLeFichierClassique) {
         if (biSize == 12 && hautEnBas) continue;
         SCOPED_TRACE(std::to_string(biSize) + " octets, " + std::to_string(nbBpp) + " bits" +
                      (hautEnBas ? ", haut en bas" : ""));
-        const Lignes lignes = LignesDe(7, 3, nbBpp);
+        const Lignes lignes = LignesDImage(7, 3, nbBpp);
         DescriptionImport d = Import(biSize, 7, hautEnBas ? -3 : 3, nbBpp, lignes);
         d.remplissage = 0x5A;
         Octets classique = Classique(7, 3, nbBpp, lignes, {}, 0x5A);
@@ -173,7 +161,7 @@ TEST(Importation, TableDeCouleurs) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    const Lignes lignes = LignesDe(5, 2, c.nbBpp);
+    const Lignes lignes = LignesDImage(5, 2, c.nbBpp);
     DescriptionImport d = Import(108, 5, 2, c.nbBpp, lignes);
     d.clrUsed = c.clrUsed;
     d.palette = PaletteRampe(c.entreesFichier);
@@ -330,7 +318,7 @@ TEST(Importation, Refus) {
     changer(d);
     return d;
   };
-  const DescriptionImport base = Import(124, 4, 2, 24, LignesDe(4, 2, 24));
+  const DescriptionImport base = Import(124, 4, 2, 24, LignesDImage(4, 2, 24));
   const auto rien = [](Octets&) {};
   const Cas cas[] = {
       {"signature", base, [](Octets& o) { o[0] = 'X'; }, "Mauvais format de bitmap."},
@@ -376,7 +364,7 @@ TEST(Importation, Refus) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     TFichierBitmap b;
-    Charger(b, Classique(3, 3, 8, LignesDe(3, 3, 8)));
+    Charger(b, Classique(3, 3, 8, LignesDImage(3, 3, 8)));
     ASSERT_TRUE(b.FCharge);
     EnregistreurMessages enregistreur;
     Octets octets = FabriquerImport(c.description);
@@ -397,9 +385,9 @@ TEST(Importation, FichierCourtEstUneErreurDEntreeSortie) {
     DescriptionImport description;
     int64_t taille;
   };
-  const DescriptionImport v5 = Import(124, 4, 2, 24, LignesDe(4, 2, 24));
-  const DescriptionImport os2 = Import(12, 4, 2, 8, LignesDe(4, 2, 8));
-  DescriptionImport masques = Import(40, 4, 2, 16, LignesDe(4, 2, 16));
+  const DescriptionImport v5 = Import(124, 4, 2, 24, LignesDImage(4, 2, 24));
+  const DescriptionImport os2 = Import(12, 4, 2, 8, LignesDImage(4, 2, 8));
+  DescriptionImport masques = Import(40, 4, 2, 16, LignesDImage(4, 2, 16));
   masques.compression = BI_BITFIELDS;
   masques.masques = {0x0F00, 0x00F0, 0x000F};
   const Cas cas[] = {
@@ -435,7 +423,7 @@ TEST(Importation, DonneesRleApresLaFinDuFichier) {
 
 TEST(Importation, FichierInexistantGardeLImagePrecedente) {
   TFichierBitmap b;
-  Charger(b, Classique(3, 3, 24, LignesDe(3, 3, 24)));
+  Charger(b, Classique(3, 3, 24, LignesDImage(3, 3, 24)));
   EnregistreurMessages enregistreur;
   b.ImporterFichier(DossierTemporaire() + "/absent.bmp");
   ASSERT_EQ(enregistreur.messages.size(), 1u);

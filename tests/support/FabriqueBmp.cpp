@@ -87,6 +87,17 @@ DescriptionBmp Description(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std
   return d;
 }
 
+std::vector<std::vector<uint8_t>> LignesDImage(int32_t largeur, int32_t hauteur, uint16_t nbBpp) {
+  std::vector<std::vector<uint8_t>> lignes;
+  const size_t utiles = size_t((int64_t(largeur) * nbBpp + 7) / 8);
+  for (int r = 0; r < hauteur; ++r) {
+    std::vector<uint8_t> ligne(utiles);
+    for (size_t i = 0; i < utiles; ++i) ligne[i] = uint8_t(r * 71 + i * 37 + 5);
+    lignes.push_back(ligne);
+  }
+  return lignes;
+}
+
 std::vector<uint8_t> Mots16(std::initializer_list<uint16_t> mots) {
   std::vector<uint8_t> o;
   for (uint16_t m : mots) Ajouter16(o, m);

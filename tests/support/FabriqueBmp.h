@@ -35,6 +35,10 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& description);
 DescriptionBmp Description(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vector<std::vector<uint8_t>> lignes,
                            std::vector<uint32_t> masques = {});
 
+// Deterministic bytes for the used part of every row of a w × h image of
+// that depth, rows in file order.
+std::vector<std::vector<uint8_t>> LignesDImage(int32_t largeur, int32_t hauteur, uint16_t nbBpp);
+
 // The little-endian bytes of 16- and 32-bit pixel words.
 std::vector<uint8_t> Mots16(std::initializer_list<uint16_t> mots);
 std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots);
