@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a palette file, read into a 1-, 4- and
 // 8-bit image made once.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return ReponseMessage::Ok;
   });
   gChemins = verification::CheminsDuProcessus();
-  for (uint16_t nbBpp : {1, 4, 8}) gImages.push_back(Image(nbBpp));
+  for (uint16_t nbBpp : std::to_array<uint16_t>({1, 4, 8})) gImages.push_back(Image(nbBpp));
   return 0;
 }
 

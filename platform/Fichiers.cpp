@@ -151,7 +151,7 @@ void InstallerNettoyage() {
       struct sigaction action {};
       action.sa_handler = NettoyerPuisTerminer;
       sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      action.sa_flags = int(SA_RESETHAND | SA_NODEFER);
       ::sigaction(signal, &action, nullptr);
     }
   });
