@@ -403,6 +403,8 @@ DWORD GetObjectType(HGDIOBJ objet) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int largeur, int hauteur) {
   if (!TrouverContexte(dc) || PannesGraphiques().bitmap) return nullptr;
+  // Windows answers a zero width or height with a 1 x 1 monochrome bitmap.
+  if ((largeur == 0 && hauteur >= 0) || (hauteur == 0 && largeur >= 0)) largeur = hauteur = 1;
   std::unique_ptr<Bitmap> b = FaireBitmap(largeur, hauteur);
   if (!b) return nullptr;
   return reinterpret_cast<HBITMAP>(NouvelObjet(std::move(*b)));

@@ -17,10 +17,12 @@ TFrmPalette::TFrmPalette(QWidget* parent)
 }
 
 void TFrmPalette::FormPaint() {
-  QPainter peintre(this);
-  peintre.setBrush(Qt::white);
-  peintre.fillRect(rect(), peintre.brush());
-  // The painter's default pen, black and one pixel wide, outlines the swatches.
-  ContexteQt dc(peintre);
-  FrmPrincipal->FBitmap->AfficherPalette(dc.Handle(), width(), height());
+  FPeinture.Peindre(FrmPrincipal->VersionImage(), size(), [this] {
+    QPainter peintre(this);
+    peintre.setBrush(Qt::white);
+    peintre.fillRect(rect(), peintre.brush());
+    // The painter's default pen, black and one pixel wide, outlines the swatches.
+    ContexteQt dc(peintre);
+    FrmPrincipal->FBitmap->AfficherPalette(dc.Handle(), width(), height());
+  });
 }

@@ -140,14 +140,19 @@ void TFrmPrincipal::FormClose() {
 
 void TFrmPrincipal::FormPaint(QWidget* zone) {
   if (!FBitmapCharge) return;
-  QPainter peintre(zone);
-  ContexteQt dc(peintre);
-  FBitmap->Afficher(dc.Handle(), zone->width(), zone->height());
+  FPeinture.Peindre(FVersionImage, zone->size(), [this, zone] {
+    QPainter peintre(zone);
+    ContexteQt dc(peintre);
+    FBitmap->Afficher(dc.Handle(), zone->width(), zone->height());
+  });
 }
 
-void TFrmPrincipal::FormResize() { Repeindre(); }
+void TFrmPrincipal::FormResize() { FZone->repaint(); }
 
-void TFrmPrincipal::Repeindre() { FZone->repaint(); }
+void TFrmPrincipal::Repeindre() {
+  ++FVersionImage;
+  FZone->repaint();
+}
 
 bool TFrmPrincipal::BitmapCharge() {
   if (!FBitmapCharge) MessageBox("Aucun Bitmap chargé !", "Erreur");
@@ -166,7 +171,14 @@ void TFrmPrincipal::OuvrirClick() {
 void TFrmPrincipal::Ouvrir(const QString& chemin) {
   FBitmapCharge = false;
   FChemin = chemin;
-  FBitmap->ChargerFichier(FChemin.toStdString());
+  try {
+    FBitmap->ChargerFichier(FChemin.toStdString());
+  } catch (...) {
+    // The old image is no longer reachable: it must not stay on screen
+    // behind the report.
+    Repeindre();
+    throw;
+  }
   FBitmapCharge = FBitmap->FCharge;
   Repeindre();
   if (FBitmapCharge) {

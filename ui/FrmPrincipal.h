@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/MessagesPeinture.h"
+
 class QAction;
 class QMenu;
 class TFichierBitmap;
@@ -24,6 +26,9 @@ class TFrmPrincipal : public QMainWindow {
 
   // Opens a file exactly as "&Ouvrir" does once its dialog has answered.
   void Ouvrir(const QString& chemin);
+
+  // Changes whenever a command changes (or replaces) the image.
+  uint64_t VersionImage() const { return FVersionImage; }
 
   void FormActivate();
   void FormClose();
@@ -54,7 +59,7 @@ class TFrmPrincipal : public QMainWindow {
  private:
   // The loaded-image guard: false, after its message, when nothing is loaded.
   bool BitmapCharge();
-  // Paints the client area before returning.
+  // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
   QAction* Item(QMenu* menu, const QString& texte, const char* nom, void (TFrmPrincipal::*handler)());
@@ -63,4 +68,6 @@ class TFrmPrincipal : public QMainWindow {
   QWidget* FZone;
   bool FBitmapCharge = false;
   QString FChemin;
+  uint64_t FVersionImage = 0;
+  TPeintureSignalee FPeinture;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
+#include "platform/Gdi.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "ui/Fenetres.h"
@@ -410,6 +411,26 @@ class TestDialogues : public QObject {
       QCOMPARE(g->UpDownG->Position(), 0);
       QCOMPARE(Apercu(g->ImgGrisPreview), (Rvb{53, 53, 53}));
     }));
+  }
+
+  // The engine's own message about a preview comes first, once the painter on
+  // the picture is closed, then the dialog's.
+  void MessagesDuDessinApresLePeintre() {
+    Charger({10, 20, 30});
+    std::vector<std::string> textes;
+    bool peintreOuvert = false;
+    const PresentateurMessages precedent = InstallerPresentateur([&](const Message& m) {
+      textes.push_back(m.texte);
+      peintreOuvert = peintreOuvert || FrmAjuste->ImgPreview->Picture().paintingActive();
+      return ReponseMessage::Ok;
+    });
+    PannesGraphiques().bitmap = true;
+    QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [] {}));
+    PannesGraphiques() = PannesGdi{};
+    InstallerPresentateur(precedent);
+    QCOMPARE(textes, (std::vector<std::string>{"Erreur à la création du Bitmap.",
+                                               "Erreur à l'affichage du Bitmap comme preview."}));
+    QVERIFY(!peintreOuvert);
   }
 
   // A preview that cannot be drawn is reported, and the dialog stays usable.

@@ -347,6 +347,15 @@ class TestPrincipal : public QObject {
     // What the handler did before the failure stays done: image gone, caption kept.
     QCOMPARE(FrmPrincipal->windowTitle(), bon);
     FMessages->messages.clear();
+    // The window shows what the object now holds: nothing, on silver.
+    {
+      CompteurPeintures peintures(Zone());
+      Ouvrir(chemin);
+      QCOMPARE(FMessages->messages.size(), size_t(1));
+      QVERIFY(peintures.nombre >= 1);
+      QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+    }
+    FMessages->messages.clear();
     Declencher("Proprietes");
     QCOMPARE(Textes(), QStringList{QStringLiteral("Erreur | Aucun Bitmap chargé !")});
     // Still running, the menu too: a good file opens from it.
@@ -411,6 +420,58 @@ class TestPrincipal : public QObject {
     QCoreApplication::sendPostedEvents(&lanceur, QEvent::User);
     QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | ") + texte});
     QVERIFY(FMessages->messages[0].icone == IconeMessage::Erreur);
+  }
+
+  // A 0 x 0 image cannot be drawn. Its message is raised inside the paint
+  // event but shown after it, with no painter open and no paint running; the
+  // repaints that follow (closing the box exposes the window) show it no
+  // more, a resize shows it once again.
+  void imageVide() {
+    int peinturesEnCours = 0;
+    bool peintreOuvert = false;
+    std::vector<Message> vus;
+    struct Sonde : QObject {
+      int* enCours;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++*enCours;
+        return false;
+      }
+    } sonde;
+    sonde.enCours = &peinturesEnCours;
+    Zone()->installEventFilter(&sonde);
+    bool repeinte = true;
+    const PresentateurMessages precedent = InstallerPresentateur([&](const Message& m) -> ReponseMessage {
+      vus.push_back(m);
+      peintreOuvert = peintreOuvert || Zone()->paintingActive() || FrmPrincipal->paintingActive();
+      // As a real box does: the window is painted again while it is up.
+      const int avant = peinturesEnCours;
+      Zone()->repaint();
+      repeinte = repeinte && peinturesEnCours == avant + 1;
+      return ReponseMessage::Ok;
+    });
+    DescriptionBmp vide;
+    vide.largeur = 0;
+    vide.hauteur = 0;
+    const QString chemin = EcrireBmp(vide, QStringLiteral("vide.bmp"));
+    Ouvrir(chemin);
+    QCOMPARE(FrmPrincipal->windowTitle(), chemin);
+    QVERIFY(vus.empty());  // not during the paint
+    QTRY_COMPARE(vus.size(), size_t(1));
+    QCOMPARE(vus[0].texte, std::string("Erreur à l'affichage du Bitmap."));
+    QCOMPARE(vus[0].titre, std::string("Krova"));
+    for (int i = 0; i < 3; ++i) {
+      Zone()->repaint();
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(vus.size(), size_t(1));
+    FrmPrincipal->resize(FrmPrincipal->width() + 40, FrmPrincipal->height() + 30);
+    QTRY_COMPARE(vus.size(), size_t(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(vus.size(), size_t(2));
+    QVERIFY(!peintreOuvert);
+    QVERIFY(repeinte);
+    InstallerPresentateur(precedent);
+    Zone()->removeEventFilter(&sonde);
   }
 
   void sauvegarde() {
