@@ -1,7 +1,10 @@
 #include "ui/Application.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -53,7 +56,24 @@ bool TApplication::notify(QObject* destinataire, QEvent* evenement) {
   return false;
 }
 
+// The outer rectangle moved, without changing its size, into the available
+// part of the screen it starts on: on a small or scaled screen the given
+// places may lie partly off it.
+QPoint PositionSurEcran(QRect exterieur) {
+  QScreen* ecran = QGuiApplication::screenAt(exterieur.topLeft());
+  if (ecran == nullptr) ecran = QGuiApplication::primaryScreen();
+  if (ecran == nullptr) return exterieur.topLeft();
+  const QRect libre = ecran->availableGeometry();
+  const int gauche = std::max(libre.left(), std::min(exterieur.left(), libre.left() + libre.width() - exterieur.width()));
+  const int haut = std::max(libre.top(), std::min(exterieur.top(), libre.top() + libre.height() - exterieur.height()));
+  return {gauche, haut};
+}
+
 void PlacerFenetre(QWidget* fenetre, int gauche, int haut, int largeur, int hauteur) {
-  fenetre->move(gauche, haut);
+  fenetre->move(PositionSurEcran(QRect(gauche, haut, largeur, hauteur)));
   fenetre->resize(largeur - LARGEUR_CADRE, hauteur - HAUTEUR_CADRE);
+}
+
+void PlacerFenetreClient(QWidget* fenetre, int gauche, int haut, QSize client) {
+  fenetre->move(PositionSurEcran(QRect(gauche, haut, client.width() + LARGEUR_CADRE, client.height() + HAUTEUR_CADRE)));
 }

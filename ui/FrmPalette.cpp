@@ -4,6 +4,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "platform/GdiQt.h"
+#include "ui/Application.h"
 #include "ui/Fenetres.h"
 #include "ui/FrmPrincipal.h"
 
@@ -12,8 +13,8 @@ TFrmPalette::TFrmPalette(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmPalette"));
   setWindowTitle(QStringLiteral("Palette"));
-  move(506, 230);
   setFixedSize(256, 256);
+  PlacerFenetreClient(this, 506, 230, size());
 }
 
 void TFrmPalette::FormPaint() {

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 #include "engine/FichierBitmap.h"
@@ -141,9 +142,13 @@ void TFrmPrincipal::FormClose() {
 void TFrmPrincipal::FormPaint(QWidget* zone) {
   if (!FBitmapCharge) return;
   FPeinture.Peindre(FVersionImage, zone->size(), [this, zone] {
+    // Drawn in device pixels, so that the stretch fills every pixel of the
+    // client area at any scale.
+    const qreal ratio = zone->devicePixelRatioF();
     QPainter peintre(zone);
+    peintre.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     ContexteQt dc(peintre);
-    FBitmap->Afficher(dc.Handle(), zone->width(), zone->height());
+    FBitmap->Afficher(dc.Handle(), qCeil(zone->width() * ratio), qCeil(zone->height() * ratio));
   });
 }
 
