@@ -66,7 +66,9 @@ void TFrmApercu::done(int resultat) {
 void TFrmApercu::RenouvelerApercu() {
   LibererCopie();
   FCopie = new TFichierBitmap;
-  FCopie->Copier(FrmPrincipal->FBitmap);
+  // Only what the box shows: the dialog's memory and each step stay bounded
+  // by the preview's size, whatever the image's.
+  FCopie->CopierApercu(FrmPrincipal->FBitmap, FApercu->width(), FApercu->height());
   Dessiner("Erreur à l'affichage du Bitmap comme preview.");
 }
 
