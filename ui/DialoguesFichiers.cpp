@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <utility>
 
 namespace {
@@ -14,9 +16,17 @@ DialoguesFichiers* DialoguesCourants = nullptr;
 const QString FILTRE_BITMAP = QStringLiteral("Fichier Bitmap (*.Bmp) (*.bmp)");
 const QString FILTRE_PALETTE = QStringLiteral("Palette KRova (*.krv) (*.krv)");
 
+// Wide enough for the name, size, type and date columns.
+constexpr QSize TAILLE_DIALOGUE(800, 500);
+
 QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre,
-                const QString& extension, const QString& dossierInitial, QString& dernier) {
+                const QString& extension, const QString& dossierInitial, QString& dernier, QSize& taille) {
   QFileDialog dialogue(parent);
+  QSize voulue = taille.isValid() ? taille : TAILLE_DIALOGUE;
+  // Never larger than the screen can show, frame included (as on a scaled screen).
+  if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    voulue = voulue.boundedTo(ecran->availableGeometry().size() - QSize(8, 27));
+  dialogue.resize(voulue);
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
@@ -29,7 +39,9 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   } else if (!dossierInitial.isEmpty()) {
     dialogue.setDirectory(dossierInitial);
   }
-  if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
+  const int resultat = dialogue.exec();
+  taille = dialogue.size();
+  if (resultat != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
   dernier = dialogue.selectedFiles().constFirst();
   return dernier;
 }
@@ -45,22 +57,22 @@ DialoguesQt::DialoguesQt(QWidget* parent) : FParent(parent) {}
 
 QString DialoguesQt::OuvrirBitmap() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_BITMAP, QString(), DossierEchantillons(),
-                 FDernierBitmapOuvert);
+                 FDernierBitmapOuvert, FTaille);
 }
 
 QString DialoguesQt::OuvrirPalette() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_PALETTE, QString(), QString(),
-                 FDernierePaletteOuverte);
+                 FDernierePaletteOuverte, FTaille);
 }
 
 QString DialoguesQt::SauvegarderBitmap() {
   return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_BITMAP, QStringLiteral("bmp"), QString(),
-                 FDernierBitmapSauve);
+                 FDernierBitmapSauve, FTaille);
 }
 
 QString DialoguesQt::SauvegarderPalette() {
   return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_PALETTE, QStringLiteral("krv"), QString(),
-                 FDernierePaletteSauvee);
+                 FDernierePaletteSauvee, FTaille);
 }
 
 QString DossierEchantillons() {

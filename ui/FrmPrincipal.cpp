@@ -211,7 +211,7 @@ void TFrmPrincipal::QuitterClick() { close(); }
 
 void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
-  FrmInfo->lbChemin->setText(QStringLiteral("Chemin  : ") + FChemin);
+  FrmInfo->AfficherChemin(FChemin);
   FrmInfo->lbLargeur->setText(QStringLiteral("Largeur : %1 px").arg(FBitmap->FLargeur));
   FrmInfo->lbHauteur->setText(QStringLiteral("Hauteur : %1 px").arg(FBitmap->FHauteur));
   FrmInfo->lbNbBpp->setText(QStringLiteral("Bits par Pixels : %1 Bits").arg(FBitmap->FNbBpp));

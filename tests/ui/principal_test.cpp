@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -711,7 +712,8 @@ class TestPrincipal : public QObject {
     QVERIFY(FMessages->messages.empty());
   }
 
-  // A long path with blanks breaks into lines and the label grows downwards.
+  // A long path stays on one line, elided in the middle, over nothing below
+  // it; the whole path is the label's tool tip.
   void cheminLong() {
     const QString dossier = QString::fromStdString(DossierTemporaire()) +
                             QStringLiteral("/un dossier au nom assez long pour tenir sur plusieurs lignes");
@@ -719,15 +721,19 @@ class TestPrincipal : public QObject {
     const QString chemin = dossier + QStringLiteral("/une image dont le nom est long aussi.bmp");
     EcrireFichier(chemin.toStdString(), FabriquerBmp(Image24()));
     Ouvrir(chemin);
-    int hauteurChemin = 0, hauteurLargeur = 0, largeurChemin = 0;
+    QRect chemin_, largeur_;
     PendantLeDialogue(FrmInfo, [&] {
-      hauteurChemin = FrmInfo->lbChemin->height();
-      largeurChemin = FrmInfo->lbChemin->width();
-      hauteurLargeur = FrmInfo->lbLargeur->height();
+      chemin_ = FrmInfo->lbChemin->geometry();
+      largeur_ = FrmInfo->lbLargeur->geometry();
     });
     Declencher("Proprietes");
-    QVERIFY(hauteurChemin >= 2 * hauteurLargeur);
-    QVERIFY(largeurChemin <= 273);
+    QVERIFY(chemin_.width() <= 273);
+    QVERIFY(chemin_.bottom() < largeur_.top());
+    const QString texte = FrmInfo->lbChemin->text();
+    QVERIFY(texte.startsWith(QStringLiteral("Chemin  : ") + chemin.left(8)));
+    QVERIFY(texte.endsWith(QStringLiteral("aussi.bmp")));
+    QVERIFY(texte.contains(QChar(0x2026)));
+    QCOMPARE(FrmInfo->lbChemin->toolTip(), chemin);
   }
 
   void formaterTaille_data() {
@@ -819,6 +825,23 @@ class TestPrincipal : public QObject {
         }
       });
     };
+    // Wide enough for every column; the size the user leaves is kept for the
+    // next dialog of the session.
+    QSize taille;
+    // (Within what the screen can show, frame included.)
+    QTimer::singleShot(0, [&taille] {
+      QWidget* dialogue = QApplication::activeModalWidget();
+      taille = dialogue->size();
+      dialogue->resize(760, 540);
+    });
+    repondre(QString());
+    QCOMPARE(dialogues.OuvrirBitmap(), QString());
+    const QSize ecran = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(8, 27);
+    QCOMPARE(taille, QSize(800, 500).boundedTo(ecran));
+    QTimer::singleShot(0, [&taille] { taille = QApplication::activeModalWidget()->size(); });
+    repondre(QString());
+    QCOMPARE(dialogues.OuvrirPalette(), QString());
+    QCOMPARE(taille, QSize(760, 540));
     repondre(QString());
     QCOMPARE(dialogues.OuvrirBitmap(), QString());
     QCOMPARE(vu.value(0), QDir(DossierEchantillons()).absolutePath());
