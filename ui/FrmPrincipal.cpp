@@ -2,6 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -50,6 +55,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new T
   setAutoFillBackground(true);
   FZone->setAutoFillBackground(true);
   setCentralWidget(FZone);
+  setAcceptDrops(true);
 
   QMenuBar* barre = menuBar();
   barre->setObjectName(QStringLiteral("MainMenu"));
@@ -125,6 +131,34 @@ bool TFrmPrincipal::event(QEvent* evenement) {
 void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
   FormClose();
   evenement->accept();
+}
+
+namespace {
+// The one local .bmp file a drop carries, or an empty string.
+QString FichierDepose(const QMimeData* donnees) {
+  if (donnees == nullptr || !donnees->hasUrls() || donnees->urls().size() != 1) return {};
+  const QUrl url = donnees->urls().constFirst();
+  if (!url.isLocalFile()) return {};
+  const QString chemin = url.toLocalFile();
+  return chemin.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? chemin : QString();
+}
+}  // namespace
+
+void TFrmPrincipal::dragEnterEvent(QDragEnterEvent* evenement) {
+  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+}
+
+void TFrmPrincipal::dragMoveEvent(QDragMoveEvent* evenement) {
+  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+}
+
+void TFrmPrincipal::dropEvent(QDropEvent* evenement) {
+  const QString chemin = FichierDepose(evenement->mimeData());
+  if (chemin.isEmpty()) return;
+  evenement->acceptProposedAction();
+  // Opened once the drop is over: the drag source is not kept waiting by
+  // the engine's messages, and a failure reaches the default error report.
+  QTimer::singleShot(0, this, [this, chemin] { ExecuterAvecRapport([this, &chemin] { Ouvrir(chemin); }); });
 }
 
 void TFrmPrincipal::FormActivate() {

@@ -55,6 +55,11 @@ class TFrmPrincipal : public QMainWindow {
  protected:
   bool event(QEvent* evenement) override;
   void closeEvent(QCloseEvent* evenement) override;
+  // A single .bmp file dropped from a file manager opens as "&Ouvrir" would
+  // open it; anything else dropped is refused.
+  void dragEnterEvent(QDragEnterEvent* evenement) override;
+  void dragMoveEvent(QDragMoveEvent* evenement) override;
+  void dropEvent(QDropEvent* evenement) override;
 
  private:
   // The loaded-image guard: false, after its message, when nothing is loaded.

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -473,6 +475,46 @@ class TestPrincipal : public QObject {
     QVERIFY(repeinte);
     InstallerPresentateur(precedent);
     Zone()->removeEventFilter(&sonde);
+  }
+
+  // A dropped .bmp file opens as "&Ouvrir" opens it, once the drop is over;
+  // text, several files or another kind of file are refused.
+  void deposer() {
+    const QString chemin = EcrireBmp(Image24());
+    auto deposer = [](QMimeData* donnees) {
+      const QPoint centre = FrmPrincipal->rect().center();
+      QDragEnterEvent entree(centre, Qt::CopyAction, donnees, Qt::LeftButton, {});
+      QApplication::sendEvent(FrmPrincipal, &entree);
+      QDropEvent depot(centre, Qt::CopyAction, donnees, Qt::LeftButton, {});
+      QApplication::sendEvent(FrmPrincipal, &depot);
+      return entree.isAccepted() && depot.isAccepted();
+    };
+    QMimeData texte;
+    texte.setText(chemin);
+    QMimeData deux;
+    deux.setUrls({QUrl::fromLocalFile(chemin), QUrl::fromLocalFile(chemin)});
+    QMimeData palette;
+    palette.setUrls({QUrl::fromLocalFile(QString::fromStdString(DossierTemporaire()) + QStringLiteral("/a.krv"))});
+    QMimeData distant;
+    distant.setUrls({QUrl(QStringLiteral("http://exemple.org/image.bmp"))});
+    for (QMimeData* refuse : {&texte, &deux, &palette, &distant}) {
+      QVERIFY(!deposer(refuse));
+      QCoreApplication::processEvents();
+      QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Fichiers Bitmap "));
+    }
+    QMimeData fichier;
+    fichier.setUrls({QUrl::fromLocalFile(chemin)});
+    QVERIFY(deposer(&fichier));
+    QTRY_COMPARE(FrmPrincipal->windowTitle(), chemin);
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+    // The same checks and messages as "&Ouvrir".
+    DescriptionBmp mauvais = Image24();
+    mauvais.bfType = 0x6F42;
+    fichier.setUrls({QUrl::fromLocalFile(EcrireBmp(mauvais, QStringLiteral("mauvais.bmp")))});
+    QVERIFY(deposer(&fichier));
+    QTRY_COMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Bitmap"));
+    QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | Mauvais format de bitmap.")});
+    QVERIFY(FDialogues.demandes.isEmpty());
   }
 
   void sauvegarde() {
