@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -18,7 +19,19 @@ constexpr int LARGEUR_CADRE = 8;
 constexpr int HAUTEUR_CADRE = 27;
 }  // namespace
 
+namespace {
+// KRova's icon from the icon theme where it is installed, else the copy built in.
+QIcon IconeKRova() {
+  QIcon integree;
+  for (int taille : {16, 24, 32, 48, 64, 128, 256})
+    integree.addFile(QStringLiteral(":/krova/krova-%1.png").arg(taille), QSize(taille, taille));
+  return QIcon::fromTheme(QStringLiteral("krova"), integree);
+}
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Q_INIT_RESOURCE(icones);  // built into the static UI library
+  setWindowIcon(IconeKRova());
   // MS Sans Serif 8 points is 11 pixels high at 96 dpi; the style hint picks a
   // sans serif face where that font is missing.
   QFont police(QStringLiteral("MS Sans Serif"));

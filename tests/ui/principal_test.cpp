@@ -228,6 +228,12 @@ class TestPrincipal : public QObject {
     QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Fichiers Bitmap "));
     QVERIFY(FrmPrincipal->FBitmap != nullptr);
     QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+    // KRova's own icon, in every size the theme has.
+    const QIcon icone = FrmPrincipal->windowIcon();
+    QVERIFY(!icone.isNull());
+    QVERIFY(icone.availableSizes().contains(QSize(16, 16)) && icone.availableSizes().contains(QSize(256, 256)));
+    const QColor premiereCase = icone.pixmap(QSize(32, 32)).toImage().pixelColor(8, 8);  // dark blue
+    QVERIFY(premiereCase.blue() > 100 && premiereCase.red() < 80);
     // Created in order, all but the main window hidden.
     QVERIFY(FrmPalette && FrmInfo && FrmAjuste && FrmGriser);
     for (QWidget* w : std::initializer_list<QWidget*>{FrmPalette, FrmInfo, FrmAjuste, FrmGriser})
