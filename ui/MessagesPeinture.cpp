@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -56,9 +57,17 @@ void MontrerMessages(const std::vector<Message>& messages) {
   for (const Message& message : messages) Montrer(message);
 }
 
+bool Pareils(const Message& a, const Message& b) {
+  return a.texte == b.texte && a.titre == b.titre && a.icone == b.icone && a.boutons == b.boutons;
+}
+
 void DiffererMessages(const std::vector<Message>& messages) {
-  if (messages.empty()) return;
-  EnAttente().insert(EnAttente().end(), messages.begin(), messages.end());
+  // A window resized while a box is up fails again at every new size: one
+  // copy of each waiting message is enough.
+  for (const Message& message : messages)
+    if (std::none_of(EnAttente().begin(), EnAttente().end(), [&](const Message& m) { return Pareils(m, message); }))
+      EnAttente().push_back(message);
+  if (EnAttente().empty()) return;
   if (Programme) return;
   Programme = true;
   QTimer::singleShot(0, QCoreApplication::instance(), Vider);

@@ -18,7 +18,8 @@ std::vector<Message> RecueillirMessages(const std::function<void()>& dessin);
 void MontrerMessages(const std::vector<Message>& messages);
 
 // Shows the messages after the current event, one box at a time: messages
-// queued while a box is up wait until it has been answered.
+// queued while a box is up wait until it has been answered, and a message
+// already waiting is not queued twice.
 void DiffererMessages(const std::vector<Message>& messages);
 
 // The paint handler of one window. A failed paint is reported once: closing

@@ -449,6 +449,7 @@ class TestPrincipal : public QObject {
     sonde.enCours = &peinturesEnCours;
     Zone()->installEventFilter(&sonde);
     bool repeinte = true;
+    bool redimensionner = false;  // the user resizes the window twice while the box is up
     const PresentateurMessages precedent = InstallerPresentateur([&](const Message& m) -> ReponseMessage {
       vus.push_back(m);
       peintreOuvert = peintreOuvert || Zone()->paintingActive() || FrmPrincipal->paintingActive();
@@ -456,6 +457,12 @@ class TestPrincipal : public QObject {
       const int avant = peinturesEnCours;
       Zone()->repaint();
       repeinte = repeinte && peinturesEnCours == avant + 1;
+      if (std::exchange(redimensionner, false)) {
+        for (int i = 1; i <= 2; ++i) {
+          FrmPrincipal->resize(FrmPrincipal->width() + 10, FrmPrincipal->height());
+          QCoreApplication::processEvents();
+        }
+      }
       return ReponseMessage::Ok;
     });
     DescriptionBmp vide;
@@ -477,6 +484,12 @@ class TestPrincipal : public QObject {
     QTRY_COMPARE(vus.size(), size_t(2));
     QCoreApplication::processEvents();
     QCOMPARE(vus.size(), size_t(2));
+    // Two new sizes while a box is up: one more box after it, not two.
+    redimensionner = true;
+    FrmPrincipal->resize(FrmPrincipal->width() + 10, FrmPrincipal->height());
+    QTRY_COMPARE(vus.size(), size_t(4));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCOMPARE(vus.size(), size_t(4));
     QVERIFY(!peintreOuvert);
     QVERIFY(repeinte);
     InstallerPresentateur(precedent);
