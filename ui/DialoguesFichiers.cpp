@@ -4,6 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <utility>
@@ -19,6 +25,34 @@ const QString FILTRE_PALETTE = QStringLiteral("Palette KRova (*.krv) (*.krv)");
 // Wide enough for the name, size, type and date columns.
 constexpr QSize TAILLE_DIALOGUE(800, 500);
 
+// The detail view's size, type and date columns as wide as their longest
+// texts, the name taking the rest, so that none of them is cut.
+void ElargirColonnes(QFileDialog& dialogue) {
+  auto* vue = dialogue.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (vue == nullptr) return;
+  QHeaderView* entete = vue->header();
+  const QFontMetrics mesure(vue->font());
+  const int marge = 2 * vue->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vue) + 16;
+  auto largeur = [&](const QStringList& textes) {
+    int plus = 0;
+    for (const QString& texte : textes) plus = std::max(plus, mesure.horizontalAdvance(texte));
+    return plus + marge;
+  };
+  // The texts the file system model shows, in the user's locale.
+  const QLocale locale = QLocale::system();
+  const QMimeDatabase types;
+  QStringList commentaires;
+  for (const char* type : {"image/bmp", "inode/directory", "text/plain", "application/octet-stream"})
+    commentaires << types.mimeTypeForName(QLatin1String(type)).comment();
+  const QDateTime date(QDate(2026, 12, 31), QTime(23, 59));
+  entete->setStretchLastSection(false);
+  entete->setSectionResizeMode(0, QHeaderView::Stretch);
+  entete->resizeSection(1, largeur({locale.formattedDataSize(1023 * 1024 * 1023), entete->model()->headerData(1, Qt::Horizontal).toString()}));
+  entete->resizeSection(2, largeur(commentaires));
+  entete->resizeSection(3, largeur({locale.toString(date, QLocale::ShortFormat),
+                                    entete->model()->headerData(3, Qt::Horizontal).toString()}));
+}
+
 QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre,
                 const QString& extension, const QString& dossierInitial, QString& dernier, QSize& taille) {
   QFileDialog dialogue(parent);
@@ -27,6 +61,7 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
     voulue = voulue.boundedTo(ecran->availableGeometry().size() - QSize(8, 27));
   dialogue.resize(voulue);
+  ElargirColonnes(dialogue);
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile

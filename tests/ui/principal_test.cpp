@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QTreeView>
 #include <QMimeData>
 #include <QUrl>
 #include <QScreen>
@@ -890,15 +892,31 @@ class TestPrincipal : public QObject {
     // next dialog of the session.
     QSize taille;
     // (Within what the screen can show, frame included.)
-    QTimer::singleShot(0, [&taille] {
+    bool colonnes = false;
+    QTimer::singleShot(0, [&taille, &colonnes] {
       QWidget* dialogue = QApplication::activeModalWidget();
       taille = dialogue->size();
+      // Name, size, type and date side by side, none cut by the view.
+      auto* vue = dialogue->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QHeaderView* entete = vue->header();
+      const QFontMetrics mesure(vue->font());
+      colonnes = entete->count() == 4 && entete->length() <= vue->viewport()->width() + 1;
+      // The samples' folder, listed in the background.
+      const QModelIndex dossier = vue->rootIndex();
+      for (int i = 0; i < 200 && vue->model()->rowCount(dossier) == 0; ++i) QTest::qWait(10);
+      colonnes = colonnes && vue->model()->rowCount(dossier) > 0;
+      for (int ligne = 0; ligne < vue->model()->rowCount(dossier); ++ligne)
+        for (int i = 1; i < entete->count(); ++i) {
+          const QString texte = vue->model()->index(ligne, i, dossier).data().toString();
+          colonnes = colonnes && entete->sectionSize(i) >= mesure.horizontalAdvance(texte) + 8;
+        }
       dialogue->resize(760, 540);
     });
     repondre(QString());
     QCOMPARE(dialogues.OuvrirBitmap(), QString());
     const QSize ecran = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(8, 27);
     QCOMPARE(taille, QSize(800, 500).boundedTo(ecran));
+    QVERIFY(colonnes);
     QTimer::singleShot(0, [&taille] { taille = QApplication::activeModalWidget()->size(); });
     repondre(QString());
     QCOMPARE(dialogues.OuvrirPalette(), QString());
