@@ -1,6 +1,7 @@
 #include "ui/FrmInfo.h"
 
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "ui/Application.h"
@@ -27,7 +28,6 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   GrBxInfos->setObjectName(QStringLiteral("GrBxInfos"));
   GrBxInfos->setGeometry(0, 0, 297, 225);
   lbChemin = Label(GrBxInfos, "lbChemin", 24);
-  lbChemin->setWordWrap(true);
   lbLargeur = Label(GrBxInfos, "lbLargeur", 64);
   lbHauteur = Label(GrBxInfos, "lbHauteur", 88);
   lbNbBpp = Label(GrBxInfos, "lbNbBpp", 112);
@@ -36,12 +36,17 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   lbDimPal = Label(GrBxInfos, "lbDimPal", 200);
 }
 
+void TFrmInfo::AfficherChemin(const QString& chemin) {
+  const QString debut = QStringLiteral("Chemin  : ");
+  const QFontMetrics mesure(lbChemin->font());
+  const int place = LARGEUR_LABELS - mesure.horizontalAdvance(debut);
+  // A wrapped path would run over the labels below it.
+  lbChemin->setText(debut + mesure.elidedText(chemin, Qt::ElideMiddle, place));
+  lbChemin->setToolTip(chemin);
+}
+
 void TFrmInfo::showEvent(QShowEvent* evenement) {
-  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal}) {
-    if (label->wordWrap())
-      label->resize(LARGEUR_LABELS, label->heightForWidth(LARGEUR_LABELS));
-    else
-      label->adjustSize();
-  }
+  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal})
+    label->adjustSize();
   QDialog::showEvent(evenement);
 }
