@@ -48,6 +48,11 @@ class TFichierBitmap {
 
   // Object and masks
   void Copier(const TFichierBitmap* source);
+  // A copy holding only the pixels that drawing the source stretched over
+  // largeur x hauteur samples (a side already that small is kept whole), with
+  // the same depth, table and masks: drawn over that box, it shows the same
+  // pixels as a full copy, and each pixel operation gives the same colours.
+  void CopierApercu(const TFichierBitmap* source, int32_t largeur, int32_t hauteur);
   void LireMasques();
   static uint8_t DecalageMasque(uint32_t masque);
   static uint8_t NbBitsMasque(uint32_t masque);

@@ -42,7 +42,7 @@ LignesProprietes Proprietes(const TFichierBitmap& bitmap, const std::string& che
   const std::string couleurs = bitmap.FNbBpp > 8
                                    ? std::string("Nombre de couleur dans la palette :Aucune palette")
                                    : "Nombre de couleur dans la palette : " + Chiffres(bitmap.FNbCouleurs) + " Couleurs ";
-  return {"Chemin  : " + chemin,
+  return {LIBELLE_CHEMIN + chemin,
           "Largeur : " + Chiffres(bitmap.FLargeur) + " px",
           "Hauteur : " + Chiffres(bitmap.FHauteur) + " px",
           "Bits par Pixels : " + Chiffres(bitmap.FNbBpp) + " Bits",

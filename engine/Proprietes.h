@@ -14,6 +14,9 @@ class TFichierBitmap;
 // ("1,02E3") from 1000. `separateurDecimal` is the locale's decimal point.
 std::string TexteTaille(int32_t taille, const std::string& separateurDecimal);
 
+// The start of the first line, before the path.
+inline constexpr const char* LIBELLE_CHEMIN = "Chemin  : ";
+
 // Path, width, height, bits per pixel, colours in the table, then the byte
 // counts of the pixel data and of the colour table, each written by
 // `formaterTaille`.

@@ -307,12 +307,15 @@ struct Zone {
 
 Zone ZoneImage(const QImage& image) { return {0, 0, image.width(), image.height()}; }
 
-// The part of the painter's logical plane that reaches its device.
+// The part of the painter's logical plane that reaches its device: its
+// window (the rectangle the view maps onto the whole device, whatever the
+// device's pixel ratio) seen through the world transform.
 Zone ZoneVisible(QPainter& peintre) {
-  bool inversible = false;
-  const QTransform inverse = peintre.combinedTransform().inverted(&inversible);
+  bool inversible = true;
+  const QTransform inverse =
+      peintre.worldMatrixEnabled() ? peintre.worldTransform().inverted(&inversible) : QTransform();
   if (!inversible) return {0, 0, 0, 0};
-  QRectF zone = inverse.mapRect(QRectF(peintre.viewport()));
+  QRectF zone = inverse.mapRect(QRectF(peintre.window()));
   if (peintre.hasClipping()) zone &= peintre.clipBoundingRect();
   const QRect r = zone.toAlignedRect();
   return {r.left(), r.top(), int64_t(r.left()) + r.width(), int64_t(r.top()) + r.height()};
@@ -403,6 +406,8 @@ DWORD GetObjectType(HGDIOBJ objet) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int largeur, int hauteur) {
   if (!TrouverContexte(dc) || PannesGraphiques().bitmap) return nullptr;
+  // Windows answers a zero width or height with a 1 x 1 monochrome bitmap.
+  if ((largeur == 0 && hauteur >= 0) || (hauteur == 0 && largeur >= 0)) largeur = hauteur = 1;
   std::unique_ptr<Bitmap> b = FaireBitmap(largeur, hauteur);
   if (!b) return nullptr;
   return reinterpret_cast<HBITMAP>(NouvelObjet(std::move(*b)));

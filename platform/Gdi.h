@@ -62,7 +62,8 @@ constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>(c >> 16); 
 
 // 0 when the handle is no live object, otherwise one of the OBJ_ kinds.
 DWORD GetObjectType(HGDIOBJ objet);
-// Null when the context is not live or the bitmap cannot be made.
+// Null when the context is not live or the bitmap cannot be made (a negative
+// size, too many pixels); a zero width or height gives a 1 x 1 black bitmap.
 HBITMAP CreateCompatibleBitmap(HDC dc, int largeur, int hauteur);
 // A memory context; `dc` may be null (compatible with the screen).
 HDC CreateCompatibleDC(HDC dc);

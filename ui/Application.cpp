@@ -1,7 +1,11 @@
 #include "ui/Application.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -15,7 +19,19 @@ constexpr int LARGEUR_CADRE = 8;
 constexpr int HAUTEUR_CADRE = 27;
 }  // namespace
 
+namespace {
+// KRova's icon from the icon theme where it is installed, else the copy built in.
+QIcon IconeKRova() {
+  QIcon integree;
+  for (int taille : {16, 24, 32, 48, 64, 128, 256})
+    integree.addFile(QStringLiteral(":/krova/krova-%1.png").arg(taille), QSize(taille, taille));
+  return QIcon::fromTheme(QStringLiteral("krova"), integree);
+}
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Q_INIT_RESOURCE(icones);  // built into the static UI library
+  setWindowIcon(IconeKRova());
   // MS Sans Serif 8 points is 11 pixels high at 96 dpi; the style hint picks a
   // sans serif face where that font is missing.
   QFont police(QStringLiteral("MS Sans Serif"));
@@ -53,7 +69,24 @@ bool TApplication::notify(QObject* destinataire, QEvent* evenement) {
   return false;
 }
 
+// The outer rectangle moved, without changing its size, into the available
+// part of the screen it starts on: on a small or scaled screen the given
+// places may lie partly off it.
+QPoint PositionSurEcran(QRect exterieur) {
+  QScreen* ecran = QGuiApplication::screenAt(exterieur.topLeft());
+  if (ecran == nullptr) ecran = QGuiApplication::primaryScreen();
+  if (ecran == nullptr) return exterieur.topLeft();
+  const QRect libre = ecran->availableGeometry();
+  const int gauche = std::max(libre.left(), std::min(exterieur.left(), libre.left() + libre.width() - exterieur.width()));
+  const int haut = std::max(libre.top(), std::min(exterieur.top(), libre.top() + libre.height() - exterieur.height()));
+  return {gauche, haut};
+}
+
 void PlacerFenetre(QWidget* fenetre, int gauche, int haut, int largeur, int hauteur) {
-  fenetre->move(gauche, haut);
+  fenetre->move(PositionSurEcran(QRect(gauche, haut, largeur, hauteur)));
   fenetre->resize(largeur - LARGEUR_CADRE, hauteur - HAUTEUR_CADRE);
+}
+
+void PlacerFenetreClient(QWidget* fenetre, int gauche, int haut, QSize client) {
+  fenetre->move(PositionSurEcran(QRect(gauche, haut, client.width() + LARGEUR_CADRE, client.height() + HAUTEUR_CADRE)));
 }

@@ -2,6 +2,7 @@
 // The application object: the program-wide font and the default error report
 // for failures that leave an event handler.
 #include <QApplication>
+#include <QSize>
 
 class QWidget;
 
@@ -34,4 +35,7 @@ void ExecuterAvecRapport(Handler&& handler) {
 // Places a window by its outer rectangle at 96 dpi (position and size
 // including the frame); the frame is taken as a classic sizeable border and
 // caption, since the window manager's real one is only known once shown.
+// The window is moved as needed to lie within the available screen.
 void PlacerFenetre(QWidget* fenetre, int gauche, int haut, int largeur, int hauteur);
+// Places a window by its position and client size (which it does not set).
+void PlacerFenetreClient(QWidget* fenetre, int gauche, int haut, QSize client);

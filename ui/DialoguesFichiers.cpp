@@ -4,6 +4,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
 #include <utility>
 
 namespace {
@@ -14,9 +22,46 @@ DialoguesFichiers* DialoguesCourants = nullptr;
 const QString FILTRE_BITMAP = QStringLiteral("Fichier Bitmap (*.Bmp) (*.bmp)");
 const QString FILTRE_PALETTE = QStringLiteral("Palette KRova (*.krv) (*.krv)");
 
+// Wide enough for the name, size, type and date columns.
+constexpr QSize TAILLE_DIALOGUE(800, 500);
+
+// The detail view's size, type and date columns as wide as their longest
+// texts, the name taking the rest, so that none of them is cut.
+void ElargirColonnes(QFileDialog& dialogue) {
+  auto* vue = dialogue.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (vue == nullptr) return;
+  QHeaderView* entete = vue->header();
+  const QFontMetrics mesure(vue->font());
+  const int marge = 2 * vue->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vue) + 16;
+  auto largeur = [&](const QStringList& textes) {
+    int plus = 0;
+    for (const QString& texte : textes) plus = std::max(plus, mesure.horizontalAdvance(texte));
+    return plus + marge;
+  };
+  // The texts the file system model shows, in the user's locale.
+  const QLocale locale = QLocale::system();
+  const QMimeDatabase types;
+  QStringList commentaires;
+  for (const char* type : {"image/bmp", "inode/directory", "text/plain", "application/octet-stream"})
+    commentaires << types.mimeTypeForName(QLatin1String(type)).comment();
+  const QDateTime date(QDate(2026, 12, 31), QTime(23, 59));
+  entete->setStretchLastSection(false);
+  entete->setSectionResizeMode(0, QHeaderView::Stretch);
+  entete->resizeSection(1, largeur({locale.formattedDataSize(1023 * 1024 * 1023), entete->model()->headerData(1, Qt::Horizontal).toString()}));
+  entete->resizeSection(2, largeur(commentaires));
+  entete->resizeSection(3, largeur({locale.toString(date, QLocale::ShortFormat),
+                                    entete->model()->headerData(3, Qt::Horizontal).toString()}));
+}
+
 QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre,
-                const QString& extension, const QString& dossierInitial, QString& dernier) {
+                const QString& extension, const QString& dossierInitial, QString& dernier, QSize& taille) {
   QFileDialog dialogue(parent);
+  QSize voulue = taille.isValid() ? taille : TAILLE_DIALOGUE;
+  // Never larger than the screen can show, frame included (as on a scaled screen).
+  if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    voulue = voulue.boundedTo(ecran->availableGeometry().size() - QSize(8, 27));
+  dialogue.resize(voulue);
+  ElargirColonnes(dialogue);
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
@@ -29,7 +74,9 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   } else if (!dossierInitial.isEmpty()) {
     dialogue.setDirectory(dossierInitial);
   }
-  if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
+  const int resultat = dialogue.exec();
+  taille = dialogue.size();
+  if (resultat != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
   dernier = dialogue.selectedFiles().constFirst();
   return dernier;
 }
@@ -45,22 +92,22 @@ DialoguesQt::DialoguesQt(QWidget* parent) : FParent(parent) {}
 
 QString DialoguesQt::OuvrirBitmap() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_BITMAP, QString(), DossierEchantillons(),
-                 FDernierBitmapOuvert);
+                 FDernierBitmapOuvert, FTaille);
 }
 
 QString DialoguesQt::OuvrirPalette() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_PALETTE, QString(), QString(),
-                 FDernierePaletteOuverte);
+                 FDernierePaletteOuverte, FTaille);
 }
 
 QString DialoguesQt::SauvegarderBitmap() {
   return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_BITMAP, QStringLiteral("bmp"), QString(),
-                 FDernierBitmapSauve);
+                 FDernierBitmapSauve, FTaille);
 }
 
 QString DialoguesQt::SauvegarderPalette() {
   return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_PALETTE, QStringLiteral("krv"), QString(),
-                 FDernierePaletteSauvee);
+                 FDernierePaletteSauvee, FTaille);
 }
 
 QString DossierEchantillons() {

@@ -2,6 +2,7 @@
 // The main window's four file dialogs behind one interface, so that tests can
 // answer them from a script. Each method returns the chosen path, or an empty
 // string when the user cancels.
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -34,6 +35,8 @@ class DialoguesQt : public DialoguesFichiers {
 
  private:
   QWidget* FParent;
+  // Shared by the four dialogs, as the user last left it, for the session.
+  QSize FTaille;
   QString FDernierBitmapOuvert;
   QString FDernierePaletteOuverte;
   QString FDernierBitmapSauve;

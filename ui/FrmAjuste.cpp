@@ -42,6 +42,7 @@ TFrmAjuste::TFrmAjuste(QWidget* parent)
   setObjectName("FrmAjuste");
   setWindowTitle(QString::fromUtf8("Ajuster Rouge Vert Bleu"));
   PlacerFenetre(this, 379, 331, 363, 214);
+  setMinimumSize(size());  // the controls do not follow a resize
 
   // Children are made in tab order.
   GrBxRGB = Reglages("GrBxRGB", "RGB");

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "engine/FichierBitmap.h"
 #include "platform/MessageBox.h"
@@ -27,7 +28,8 @@ TFrmApercu::TFrmApercu(QWidget* parent, Qt::WindowFlags cadre, TFichierBitmap*& 
   GrBxImage->setObjectName("GrBxImage");
   GrBxImage->setGeometry(0, 0, 178, 185);
   FApercu->setObjectName(nomApercu);
-  FApercu->setGeometry(8, 16, 160, 160);
+  // Below the group's title and top frame line, however high the style draws them.
+  FApercu->setGeometry(8, std::max(16, GrBxImage->contentsRect().top()), 160, 160);
 }
 
 TFrmApercu::~TFrmApercu() { LibererCopie(); }
@@ -66,7 +68,9 @@ void TFrmApercu::done(int resultat) {
 void TFrmApercu::RenouvelerApercu() {
   LibererCopie();
   FCopie = new TFichierBitmap;
-  FCopie->Copier(FrmPrincipal->FBitmap);
+  // Only what the box shows: the dialog's memory and each step stay bounded
+  // by the preview's size, whatever the image's.
+  FCopie->CopierApercu(FrmPrincipal->FBitmap, FApercu->width(), FApercu->height());
   Dessiner("Erreur à l'affichage du Bitmap comme preview.");
 }
 

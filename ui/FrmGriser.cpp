@@ -21,6 +21,7 @@ TFrmGriser::TFrmGriser(QWidget* parent)
   setObjectName("FrmGriser");
   setWindowTitle(QString::fromUtf8("Griser (Grayscale)"));
   PlacerFenetre(this, 200, 108, 368, 213);
+  setMinimumSize(size());  // the controls do not follow a resize
 
   // Children are made in tab order.
   GrBxGris = Reglages("GrBxGris", "Clarité");

@@ -1,8 +1,10 @@
 #include "ui/FrmInfo.h"
 
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 
+#include "engine/Proprietes.h"
 #include "ui/Application.h"
 
 namespace {
@@ -27,7 +29,6 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   GrBxInfos->setObjectName(QStringLiteral("GrBxInfos"));
   GrBxInfos->setGeometry(0, 0, 297, 225);
   lbChemin = Label(GrBxInfos, "lbChemin", 24);
-  lbChemin->setWordWrap(true);
   lbLargeur = Label(GrBxInfos, "lbLargeur", 64);
   lbHauteur = Label(GrBxInfos, "lbHauteur", 88);
   lbNbBpp = Label(GrBxInfos, "lbNbBpp", 112);
@@ -36,12 +37,17 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   lbDimPal = Label(GrBxInfos, "lbDimPal", 200);
 }
 
+void TFrmInfo::AfficherChemin(const QString& chemin) {
+  const QString debut = QString::fromUtf8(LIBELLE_CHEMIN);
+  const QFontMetrics mesure(lbChemin->font());
+  const int place = LARGEUR_LABELS - mesure.horizontalAdvance(debut);
+  // A wrapped path would run over the labels below it.
+  lbChemin->setText(debut + mesure.elidedText(chemin, Qt::ElideMiddle, place));
+  lbChemin->setToolTip(chemin);
+}
+
 void TFrmInfo::showEvent(QShowEvent* evenement) {
-  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal}) {
-    if (label->wordWrap())
-      label->resize(LARGEUR_LABELS, label->heightForWidth(LARGEUR_LABELS));
-    else
-      label->adjustSize();
-  }
+  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal})
+    label->adjustSize();
   QDialog::showEvent(evenement);
 }

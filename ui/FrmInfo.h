@@ -20,8 +20,11 @@ class TFrmInfo : public QDialog {
   QLabel* lbImageDim;
   QLabel* lbDimPal;
 
+  // "Chemin  : " and the path on one line, elided in the middle when it is
+  // too long for the label; the whole path is the label's tool tip.
+  void AfficherChemin(const QString& chemin);
+
  protected:
-  // Labels size themselves to their text; the path wraps at blanks and grows
-  // downwards.
+  // Labels size themselves to their text.
   void showEvent(QShowEvent* evenement) override;
 };

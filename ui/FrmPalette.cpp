@@ -4,6 +4,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "platform/GdiQt.h"
+#include "ui/Application.h"
 #include "ui/Fenetres.h"
 #include "ui/FrmPrincipal.h"
 
@@ -12,15 +13,17 @@ TFrmPalette::TFrmPalette(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmPalette"));
   setWindowTitle(QStringLiteral("Palette"));
-  move(506, 230);
   setFixedSize(256, 256);
+  PlacerFenetreClient(this, 506, 230, size());
 }
 
 void TFrmPalette::FormPaint() {
-  QPainter peintre(this);
-  peintre.setBrush(Qt::white);
-  peintre.fillRect(rect(), peintre.brush());
-  // The painter's default pen, black and one pixel wide, outlines the swatches.
-  ContexteQt dc(peintre);
-  FrmPrincipal->FBitmap->AfficherPalette(dc.Handle(), width(), height());
+  FPeinture.Peindre(FrmPrincipal->VersionImage(), size(), [this] {
+    QPainter peintre(this);
+    peintre.setBrush(Qt::white);
+    peintre.fillRect(rect(), peintre.brush());
+    // The painter's default pen, black and one pixel wide, outlines the swatches.
+    ContexteQt dc(peintre);
+    FrmPrincipal->FBitmap->AfficherPalette(dc.Handle(), width(), height());
+  });
 }

@@ -3,6 +3,8 @@
 // of swatches on white, 256 x 256 pixels.
 #include <QDialog>
 
+#include "ui/MessagesPeinture.h"
+
 class TFrmPalette : public QDialog {
   Q_OBJECT
  public:
@@ -12,4 +14,7 @@ class TFrmPalette : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent*) override { FormPaint(); }
+
+ private:
+  TPeintureSignalee FPeinture;
 };

@@ -2,10 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 #include <iterator>
 #include <tuple>
@@ -51,6 +57,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new T
   setAutoFillBackground(true);
   FZone->setAutoFillBackground(true);
   setCentralWidget(FZone);
+  setAcceptDrops(true);
 
   QMenuBar* barre = menuBar();
   barre->setObjectName(QStringLiteral("MainMenu"));
@@ -128,6 +135,34 @@ void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
   evenement->accept();
 }
 
+namespace {
+// The one local .bmp file a drop carries, or an empty string.
+QString FichierDepose(const QMimeData* donnees) {
+  if (donnees == nullptr || !donnees->hasUrls() || donnees->urls().size() != 1) return {};
+  const QUrl url = donnees->urls().constFirst();
+  if (!url.isLocalFile()) return {};
+  const QString chemin = url.toLocalFile();
+  return chemin.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? chemin : QString();
+}
+}  // namespace
+
+void TFrmPrincipal::dragEnterEvent(QDragEnterEvent* evenement) {
+  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+}
+
+void TFrmPrincipal::dragMoveEvent(QDragMoveEvent* evenement) {
+  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+}
+
+void TFrmPrincipal::dropEvent(QDropEvent* evenement) {
+  const QString chemin = FichierDepose(evenement->mimeData());
+  if (chemin.isEmpty()) return;
+  evenement->acceptProposedAction();
+  // Opened once the drop is over: the drag source is not kept waiting by
+  // the engine's messages, and a failure reaches the default error report.
+  QTimer::singleShot(0, this, [this, chemin] { ExecuterAvecRapport([this, &chemin] { Ouvrir(chemin); }); });
+}
+
 void TFrmPrincipal::FormActivate() {
   if (FBitmap == nullptr) FBitmap = new TFichierBitmap;
 }
@@ -142,14 +177,23 @@ void TFrmPrincipal::FormClose() {
 
 void TFrmPrincipal::FormPaint(QWidget* zone) {
   if (!FBitmapCharge) return;
-  QPainter peintre(zone);
-  ContexteQt dc(peintre);
-  FBitmap->Afficher(dc.Handle(), zone->width(), zone->height());
+  FPeinture.Peindre(FVersionImage, zone->size(), [this, zone] {
+    // Drawn in device pixels, so that the stretch fills every pixel of the
+    // client area at any scale.
+    const qreal ratio = zone->devicePixelRatioF();
+    QPainter peintre(zone);
+    peintre.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    ContexteQt dc(peintre);
+    FBitmap->Afficher(dc.Handle(), qCeil(zone->width() * ratio), qCeil(zone->height() * ratio));
+  });
 }
 
-void TFrmPrincipal::FormResize() { Repeindre(); }
+void TFrmPrincipal::FormResize() { FZone->repaint(); }
 
-void TFrmPrincipal::Repeindre() { FZone->repaint(); }
+void TFrmPrincipal::Repeindre() {
+  ++FVersionImage;
+  FZone->repaint();
+}
 
 bool TFrmPrincipal::BitmapCharge() {
   if (!FBitmapCharge) MessageBox("Aucun Bitmap chargé !", "Erreur");
@@ -168,7 +212,14 @@ void TFrmPrincipal::OuvrirClick() {
 void TFrmPrincipal::Ouvrir(const QString& chemin) {
   FBitmapCharge = false;
   FChemin = chemin;
-  FBitmap->ChargerFichier(FChemin.toStdString());
+  try {
+    FBitmap->ChargerFichier(FChemin.toStdString());
+  } catch (...) {
+    // The old image is no longer reachable: it must not stay on screen
+    // behind the report.
+    Repeindre();
+    throw;
+  }
   FBitmapCharge = FBitmap->FCharge;
   Repeindre();
   if (FBitmapCharge) {
@@ -198,10 +249,12 @@ void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
   const LignesProprietes lignes = Proprietes(*FBitmap, FChemin.toStdString(),
                                              [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
-  QLabel* const labels[] = {FrmInfo->lbChemin, FrmInfo->lbLargeur,  FrmInfo->lbHauteur, FrmInfo->lbNbBpp,
+  // The path's line is elided to fit its label; the others are shown as they are.
+  FrmInfo->AfficherChemin(FChemin);
+  QLabel* const labels[] = {FrmInfo->lbLargeur,  FrmInfo->lbHauteur,  FrmInfo->lbNbBpp,
                             FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
-  static_assert(std::size(labels) == std::tuple_size_v<LignesProprietes>);
-  for (std::size_t i = 0; i < lignes.size(); ++i) labels[i]->setText(QString::fromStdString(lignes[i]));
+  static_assert(std::size(labels) + 1 == std::tuple_size_v<LignesProprietes>);
+  for (std::size_t i = 0; i < std::size(labels); ++i) labels[i]->setText(QString::fromStdString(lignes[i + 1]));
   FrmInfo->exec();
 }
 

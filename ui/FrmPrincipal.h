@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/MessagesPeinture.h"
+
 class QAction;
 class QMenu;
 class TFichierBitmap;
@@ -24,6 +26,9 @@ class TFrmPrincipal : public QMainWindow {
 
   // Opens a file exactly as "&Ouvrir" does once its dialog has answered.
   void Ouvrir(const QString& chemin);
+
+  // Changes whenever a command changes (or replaces) the image.
+  uint64_t VersionImage() const { return FVersionImage; }
 
   void FormActivate();
   void FormClose();
@@ -50,11 +55,16 @@ class TFrmPrincipal : public QMainWindow {
  protected:
   bool event(QEvent* evenement) override;
   void closeEvent(QCloseEvent* evenement) override;
+  // A single .bmp file dropped from a file manager opens as "&Ouvrir" would
+  // open it; anything else dropped is refused.
+  void dragEnterEvent(QDragEnterEvent* evenement) override;
+  void dragMoveEvent(QDragMoveEvent* evenement) override;
+  void dropEvent(QDropEvent* evenement) override;
 
  private:
   // The loaded-image guard: false, after its message, when nothing is loaded.
   bool BitmapCharge();
-  // Paints the client area before returning.
+  // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
   QAction* Item(QMenu* menu, const QString& texte, const char* nom, void (TFrmPrincipal::*handler)());
@@ -63,4 +73,6 @@ class TFrmPrincipal : public QMainWindow {
   QWidget* FZone;
   bool FBitmapCharge = false;
   QString FChemin;
+  uint64_t FVersionImage = 0;
+  TPeintureSignalee FPeinture;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "platform/GdiQt.h"
+#include "ui/MessagesPeinture.h"
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
@@ -12,9 +13,14 @@ bool TImage::Afficher(TFichierBitmap& bitmap) {
     FPicture = QImage(size(), QImage::Format_RGB32);
     FPicture.fill(Qt::white);
   }
-  QPainter peintre(&FPicture);
-  ContexteQt dc(peintre);
-  return bitmap.Afficher(dc.Handle(), FPicture.width(), FPicture.height());
+  bool dessine = false;
+  // The engine's messages wait until the painter on the picture is closed.
+  MontrerMessages(RecueillirMessages([&] {
+    QPainter peintre(&FPicture);
+    ContexteQt dc(peintre);
+    dessine = bitmap.Afficher(dc.Handle(), FPicture.width(), FPicture.height());
+  }));
+  return dessine;
 }
 
 void TImage::paintEvent(QPaintEvent*) {

@@ -66,6 +66,16 @@ void TUpDown::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(fleche == Fleche::Haut ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
                            &fleches, &peintre, this);
   }
+  // Without an edit box, this mark is the only sign of where the keys go.
+  if (hasFocus()) {
+    QStyleOptionFocusRect marque;
+    marque.initFrom(this);
+    // Styles that mark only a focus moved by the keyboard would leave the
+    // spinner given the focus at opening unmarked.
+    marque.state |= QStyle::State_KeyboardFocusChange;
+    marque.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &marque, &peintre, this);
+  }
 }
 
 void TUpDown::mousePressEvent(QMouseEvent* event) {

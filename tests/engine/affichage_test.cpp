@@ -205,6 +205,8 @@ TEST(Affichage, ChaqueEchecASonMessageEtSonTitre) {
       {"bitmap too large", false, "Erreur à la création du Bitmap.", "KRova"},
       {"memory context not made", false, "Erreur à la création du contexte graphique temporaire.", "Krova"},
       {"depth not converted", false, "Erreur à l'affichage du Bitmap.", "Krova"},
+      // The 1 x 1 bitmap is made; no scan line of an image without rows is set.
+      {"0 x 0 image", false, "Erreur à l'affichage du Bitmap.", "Krova"},
       {"no colour table", true, "Ce bitmap ne possède pas de palette.", "Krova"},
   };
   for (const CasEchec& c : cas) {
@@ -214,6 +216,7 @@ TEST(Affichage, ChaqueEchecASonMessageEtSonTitre) {
     DescriptionBmp d = ImagePalette(8, 4);
     if (nom == "depth not converted") d = ImagePalette(2, 4);
     if (nom == "no colour table") d = Degrade(2, 2);
+    if (nom == "0 x 0 image") d = Degrade(0, 0);
     ChargerDescription(bitmap, d);
     ASSERT_TRUE(bitmap.FCharge);
     if (nom == "bitmap too large") {
@@ -428,7 +431,16 @@ TEST(Gdi, PoigneesMortesOuDeMauvaiseSorte) {
   EXPECT_EQ(SelectObject(dc, dc), nullptr);
   EXPECT_EQ(DeleteObject(dc), 0);
   // Sizes that cannot be made.
-  for (auto [l, h] : {std::pair{0, 1}, {1, -1}, {1 << 15, 1 << 14}}) EXPECT_EQ(CreateCompatibleBitmap(dc, l, h), nullptr);
+  for (auto [l, h] : {std::pair{-1, 0}, {1, -1}, {1 << 15, 1 << 14}}) EXPECT_EQ(CreateCompatibleBitmap(dc, l, h), nullptr);
+  // A zero width or height gives a 1 x 1 bitmap, as on Windows.
+  for (auto [l, h] : {std::pair{0, 0}, {0, 5}, {7, 0}}) {
+    HBITMAP pixel = CreateCompatibleBitmap(dc, l, h);
+    ASSERT_NE(pixel, nullptr);
+    HGDIOBJ avant = SelectObject(dc, pixel);
+    EXPECT_EQ(ImageDuContexte(dc).size(), QSize(1, 1));
+    SelectObject(dc, avant);
+    EXPECT_EQ(DeleteObject(pixel), 1);
+  }
   // A selected bitmap is not deleted; a bitmap goes into one context at a time.
   HGDIOBJ ancien = SelectObject(dc, b);
   ASSERT_NE(ancien, nullptr);

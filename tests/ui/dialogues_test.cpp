@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
+#include "platform/Gdi.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "ui/Fenetres.h"
@@ -141,7 +142,10 @@ class TestDialogues : public QObject {
     QVERIFY(FrmGriser->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(FrmGriser->windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(FrmGriser->GrBxGris->title(), QString::fromUtf8("Clarité"));
-    QCOMPARE(FrmAjuste->ImgPreview->geometry(), QRect(8, 16, 160, 160));
+    // The preview starts below the group's top frame line, at 16 or lower.
+    const QRect apercu = FrmAjuste->ImgPreview->geometry();
+    QCOMPARE(apercu, QRect(8, std::max(16, FrmAjuste->GrBxImage->contentsRect().top()), 160, 160));
+    QVERIFY(FrmAjuste->GrBxImage->contentsRect().contains(apercu));
     QCOMPARE(FrmAjuste->UpDownB->geometry(), QRect(8, 80, 16, 24));
     QCOMPARE(FrmAjuste->UpDownR->Min(), -100);
     QCOMPARE(FrmGriser->UpDownG->Min(), 0);
@@ -155,6 +159,39 @@ class TestDialogues : public QObject {
     QCOMPARE(OrdreTabulation(FrmGriser->UpDownG, ordreGris.size()), ordreGris);
     TFrmGriser neuf;
     QCOMPARE(neuf.lbIntensite->text(), QString::fromUtf8("0 % Intensité"));
+  }
+
+  // Neither dialog shrinks below its designed client size, so OK and Annuler
+  // stay in view.
+  void TaillesMinimales() {
+    const std::pair<QDialog*, QSize> cas[] = {{FrmAjuste, QSize(355, 187)}, {FrmGriser, QSize(360, 186)}};
+    for (const auto& [dialogue, taille] : cas) {
+      QCOMPARE(dialogue->minimumSize(), taille);
+      dialogue->show();
+      dialogue->resize(120, 80);
+      QCOMPARE(dialogue->size(), taille);
+      for (const char* nom : {"BitBtnOk", "BitBtnAnnuler"}) {
+        auto* bouton = dialogue->findChild<QPushButton*>(nom);
+        QVERIFY(dialogue->rect().contains(QRect(bouton->mapTo(dialogue, QPoint(0, 0)), bouton->size())));
+      }
+      dialogue->hide();
+    }
+  }
+
+  // The spinner with the focus shows a mark; the others do not.
+  void MarqueDeFocus() {
+    Charger({50, 40, 20});
+    QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [] {
+      QApplication::setActiveWindow(FrmAjuste);
+      QVERIFY(QTest::qWaitForWindowActive(FrmAjuste));
+      FrmAjuste->UpDownR->setFocus();
+      QVERIFY(FrmAjuste->UpDownR->hasFocus());
+      const QImage avec = FrmAjuste->UpDownR->grab().toImage();
+      const QImage sans = FrmAjuste->UpDownV->grab().toImage();
+      QVERIFY(avec != sans);
+      FrmAjuste->UpDownV->setFocus();
+      QCOMPARE(FrmAjuste->UpDownR->grab().toImage(), sans);
+    }));
   }
 
   // Steps (one per row) and positions left on the spinners, then OK and Yes.
@@ -410,6 +447,26 @@ class TestDialogues : public QObject {
       QCOMPARE(g->UpDownG->Position(), 0);
       QCOMPARE(Apercu(g->ImgGrisPreview), (Rvb{53, 53, 53}));
     }));
+  }
+
+  // The engine's own message about a preview comes first, once the painter on
+  // the picture is closed, then the dialog's.
+  void MessagesDuDessinApresLePeintre() {
+    Charger({10, 20, 30});
+    std::vector<std::string> textes;
+    bool peintreOuvert = false;
+    const PresentateurMessages precedent = InstallerPresentateur([&](const Message& m) {
+      textes.push_back(m.texte);
+      peintreOuvert = peintreOuvert || FrmAjuste->ImgPreview->Picture().paintingActive();
+      return ReponseMessage::Ok;
+    });
+    PannesGraphiques().bitmap = true;
+    QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [] {}));
+    PannesGraphiques() = PannesGdi{};
+    InstallerPresentateur(precedent);
+    QCOMPARE(textes, (std::vector<std::string>{"Erreur à la création du Bitmap.",
+                                               "Erreur à l'affichage du Bitmap comme preview."}));
+    QVERIFY(!peintreOuvert);
   }
 
   // A preview that cannot be drawn is reported, and the dialog stays usable.

@@ -7,8 +7,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTreeView>
+#include <QMimeData>
+#include <QUrl>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -227,6 +232,12 @@ class TestPrincipal : public QObject {
     QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Fichiers Bitmap "));
     QVERIFY(FrmPrincipal->FBitmap != nullptr);
     QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+    // KRova's own icon, in every size the theme has.
+    const QIcon icone = FrmPrincipal->windowIcon();
+    QVERIFY(!icone.isNull());
+    QVERIFY(icone.availableSizes().contains(QSize(16, 16)) && icone.availableSizes().contains(QSize(256, 256)));
+    const QColor premiereCase = icone.pixmap(QSize(32, 32)).toImage().pixelColor(8, 8);  // dark blue
+    QVERIFY(premiereCase.blue() > 100 && premiereCase.red() < 80);
     // Created in order, all but the main window hidden.
     QVERIFY(FrmPalette && FrmInfo && FrmAjuste && FrmGriser);
     for (QWidget* w : std::initializer_list<QWidget*>{FrmPalette, FrmInfo, FrmAjuste, FrmGriser})
@@ -349,6 +360,15 @@ class TestPrincipal : public QObject {
     // What the handler did before the failure stays done: image gone, caption kept.
     QCOMPARE(FrmPrincipal->windowTitle(), bon);
     FMessages->messages.clear();
+    // The window shows what the object now holds: nothing, on silver.
+    {
+      CompteurPeintures peintures(Zone());
+      Ouvrir(chemin);
+      QCOMPARE(FMessages->messages.size(), size_t(1));
+      QVERIFY(peintures.nombre >= 1);
+      QCOMPARE(Quadrants(Ecran()), Noms({ARGENT, ARGENT, ARGENT, ARGENT}));
+    }
+    FMessages->messages.clear();
     Declencher("Proprietes");
     QCOMPARE(Textes(), QStringList{QStringLiteral("Erreur | Aucun Bitmap chargé !")});
     // Still running, the menu too: a good file opens from it.
@@ -413,6 +433,111 @@ class TestPrincipal : public QObject {
     QCoreApplication::sendPostedEvents(&lanceur, QEvent::User);
     QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | ") + texte});
     QVERIFY(FMessages->messages[0].icone == IconeMessage::Erreur);
+  }
+
+  // A 0 x 0 image cannot be drawn. Its message is raised inside the paint
+  // event but shown after it, with no painter open and no paint running; the
+  // repaints that follow (closing the box exposes the window) show it no
+  // more, a resize shows it once again.
+  void imageVide() {
+    int peinturesEnCours = 0;
+    bool peintreOuvert = false;
+    std::vector<Message> vus;
+    struct Sonde : QObject {
+      int* enCours;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++*enCours;
+        return false;
+      }
+    } sonde;
+    sonde.enCours = &peinturesEnCours;
+    Zone()->installEventFilter(&sonde);
+    bool repeinte = true;
+    bool redimensionner = false;  // the user resizes the window twice while the box is up
+    const PresentateurMessages precedent = InstallerPresentateur([&](const Message& m) -> ReponseMessage {
+      vus.push_back(m);
+      peintreOuvert = peintreOuvert || Zone()->paintingActive() || FrmPrincipal->paintingActive();
+      // As a real box does: the window is painted again while it is up.
+      const int avant = peinturesEnCours;
+      Zone()->repaint();
+      repeinte = repeinte && peinturesEnCours == avant + 1;
+      if (std::exchange(redimensionner, false)) {
+        for (int i = 1; i <= 2; ++i) {
+          FrmPrincipal->resize(FrmPrincipal->width() + 10, FrmPrincipal->height());
+          QCoreApplication::processEvents();
+        }
+      }
+      return ReponseMessage::Ok;
+    });
+    DescriptionBmp vide;
+    vide.largeur = 0;
+    vide.hauteur = 0;
+    const QString chemin = EcrireBmp(vide, QStringLiteral("vide.bmp"));
+    Ouvrir(chemin);
+    QCOMPARE(FrmPrincipal->windowTitle(), chemin);
+    QVERIFY(vus.empty());  // not during the paint
+    QTRY_COMPARE(vus.size(), size_t(1));
+    QCOMPARE(vus[0].texte, std::string("Erreur à l'affichage du Bitmap."));
+    QCOMPARE(vus[0].titre, std::string("Krova"));
+    for (int i = 0; i < 3; ++i) {
+      Zone()->repaint();
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(vus.size(), size_t(1));
+    FrmPrincipal->resize(FrmPrincipal->width() + 40, FrmPrincipal->height() + 30);
+    QTRY_COMPARE(vus.size(), size_t(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(vus.size(), size_t(2));
+    // Two new sizes while a box is up: one more box after it, not two.
+    redimensionner = true;
+    FrmPrincipal->resize(FrmPrincipal->width() + 10, FrmPrincipal->height());
+    QTRY_COMPARE(vus.size(), size_t(4));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCOMPARE(vus.size(), size_t(4));
+    QVERIFY(!peintreOuvert);
+    QVERIFY(repeinte);
+    InstallerPresentateur(precedent);
+    Zone()->removeEventFilter(&sonde);
+  }
+
+  // A dropped .bmp file opens as "&Ouvrir" opens it, once the drop is over;
+  // text, several files or another kind of file are refused.
+  void deposer() {
+    const QString chemin = EcrireBmp(Image24());
+    auto deposer = [](QMimeData* donnees) {
+      const QPoint centre = FrmPrincipal->rect().center();
+      QDragEnterEvent entree(centre, Qt::CopyAction, donnees, Qt::LeftButton, {});
+      QApplication::sendEvent(FrmPrincipal, &entree);
+      QDropEvent depot(centre, Qt::CopyAction, donnees, Qt::LeftButton, {});
+      QApplication::sendEvent(FrmPrincipal, &depot);
+      return entree.isAccepted() && depot.isAccepted();
+    };
+    QMimeData texte;
+    texte.setText(chemin);
+    QMimeData deux;
+    deux.setUrls({QUrl::fromLocalFile(chemin), QUrl::fromLocalFile(chemin)});
+    QMimeData palette;
+    palette.setUrls({QUrl::fromLocalFile(QString::fromStdString(DossierTemporaire()) + QStringLiteral("/a.krv"))});
+    QMimeData distant;
+    distant.setUrls({QUrl(QStringLiteral("http://exemple.org/image.bmp"))});
+    for (QMimeData* refuse : {&texte, &deux, &palette, &distant}) {
+      QVERIFY(!deposer(refuse));
+      QCoreApplication::processEvents();
+      QCOMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Fichiers Bitmap "));
+    }
+    QMimeData fichier;
+    fichier.setUrls({QUrl::fromLocalFile(chemin)});
+    QVERIFY(deposer(&fichier));
+    QTRY_COMPARE(FrmPrincipal->windowTitle(), chemin);
+    QCOMPARE(Quadrants(Ecran()), Noms({ROUGE, BLANC, BLEU, VERT}));
+    // The same checks and messages as "&Ouvrir".
+    DescriptionBmp mauvais = Image24();
+    mauvais.bfType = 0x6F42;
+    fichier.setUrls({QUrl::fromLocalFile(EcrireBmp(mauvais, QStringLiteral("mauvais.bmp")))});
+    QVERIFY(deposer(&fichier));
+    QTRY_COMPARE(FrmPrincipal->windowTitle(), QStringLiteral("Bitmap"));
+    QCOMPARE(Textes(), QStringList{QStringLiteral("KRova | Mauvais format de bitmap.")});
+    QVERIFY(FDialogues.demandes.isEmpty());
   }
 
   void sauvegarde() {
@@ -652,7 +777,8 @@ class TestPrincipal : public QObject {
     QVERIFY(FMessages->messages.empty());
   }
 
-  // A long path with blanks breaks into lines and the label grows downwards.
+  // A long path stays on one line, elided in the middle, over nothing below
+  // it; the whole path is the label's tool tip.
   void cheminLong() {
     const QString dossier = QString::fromStdString(DossierTemporaire()) +
                             QStringLiteral("/un dossier au nom assez long pour tenir sur plusieurs lignes");
@@ -660,15 +786,19 @@ class TestPrincipal : public QObject {
     const QString chemin = dossier + QStringLiteral("/une image dont le nom est long aussi.bmp");
     EcrireFichier(chemin.toStdString(), FabriquerBmp(Image24()));
     Ouvrir(chemin);
-    int hauteurChemin = 0, hauteurLargeur = 0, largeurChemin = 0;
+    QRect chemin_, largeur_;
     PendantLeDialogue(FrmInfo, [&] {
-      hauteurChemin = FrmInfo->lbChemin->height();
-      largeurChemin = FrmInfo->lbChemin->width();
-      hauteurLargeur = FrmInfo->lbLargeur->height();
+      chemin_ = FrmInfo->lbChemin->geometry();
+      largeur_ = FrmInfo->lbLargeur->geometry();
     });
     Declencher("Proprietes");
-    QVERIFY(hauteurChemin >= 2 * hauteurLargeur);
-    QVERIFY(largeurChemin <= 273);
+    QVERIFY(chemin_.width() <= 273);
+    QVERIFY(chemin_.bottom() < largeur_.top());
+    const QString texte = FrmInfo->lbChemin->text();
+    QVERIFY(texte.startsWith(QStringLiteral("Chemin  : ") + chemin.left(8)));
+    QVERIFY(texte.endsWith(QStringLiteral("aussi.bmp")));
+    QVERIFY(texte.contains(QChar(0x2026)));
+    QCOMPARE(FrmInfo->lbChemin->toolTip(), chemin);
   }
 
   void formaterTaille_data() {
@@ -760,6 +890,39 @@ class TestPrincipal : public QObject {
         }
       });
     };
+    // Wide enough for every column; the size the user leaves is kept for the
+    // next dialog of the session.
+    QSize taille;
+    // (Within what the screen can show, frame included.)
+    bool colonnes = false;
+    QTimer::singleShot(0, [&taille, &colonnes] {
+      QWidget* dialogue = QApplication::activeModalWidget();
+      taille = dialogue->size();
+      // Name, size, type and date side by side, none cut by the view.
+      auto* vue = dialogue->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QHeaderView* entete = vue->header();
+      const QFontMetrics mesure(vue->font());
+      colonnes = entete->count() == 4 && entete->length() <= vue->viewport()->width() + 1;
+      // The samples' folder, listed in the background.
+      const QModelIndex racine = vue->rootIndex();
+      for (int i = 0; i < 200 && vue->model()->rowCount(racine) == 0; ++i) QTest::qWait(10);
+      colonnes = colonnes && vue->model()->rowCount(racine) > 0;
+      for (int ligne = 0; ligne < vue->model()->rowCount(racine); ++ligne)
+        for (int i = 1; i < entete->count(); ++i) {
+          const QString texte = vue->model()->index(ligne, i, racine).data().toString();
+          colonnes = colonnes && entete->sectionSize(i) >= mesure.horizontalAdvance(texte) + 8;
+        }
+      dialogue->resize(760, 540);
+    });
+    repondre(QString());
+    QCOMPARE(dialogues.OuvrirBitmap(), QString());
+    const QSize ecran = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(8, 27);
+    QCOMPARE(taille, QSize(800, 500).boundedTo(ecran));
+    QVERIFY(colonnes);
+    QTimer::singleShot(0, [&taille] { taille = QApplication::activeModalWidget()->size(); });
+    repondre(QString());
+    QCOMPARE(dialogues.OuvrirPalette(), QString());
+    QCOMPARE(taille, QSize(760, 540));
     repondre(QString());
     QCOMPARE(dialogues.OuvrirBitmap(), QString());
     QCOMPARE(vu.value(0), QDir(DossierEchantillons()).absolutePath());

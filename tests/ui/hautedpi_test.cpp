@@ -1,0 +1,110 @@
+// The windows at a device-pixel ratio of 2 (QT_SCALE_FACTOR=2): the image and
+// the palette cover the whole client area, and windows stay on the screen.
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/FichierBitmap.h"
+#include "support/Enregistreur.h"
+#include "support/FabriqueBmp.h"
+#include "ui/Application.h"
+#include "ui/Fenetres.h"
+#include "ui/FrmAjuste.h"
+#include "ui/FrmGriser.h"
+#include "ui/FrmInfo.h"
+#include "ui/FrmPalette.h"
+#include "ui/FrmPrincipal.h"
+
+class TestHauteDensite : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<EnregistreurMessages> FMessages;
+
+  // 2 x 2 pixels, top row red, white; bottom row blue, green; with `nbBpp` 8 a
+  // table of 256 entries, the test ramp.
+  void Ouvrir(uint16_t nbBpp) {
+    DescriptionBmp d;
+    d.largeur = 2;
+    d.hauteur = 2;
+    d.nbBpp = nbBpp;
+    if (nbBpp == 8) {
+      d.palette = PaletteRampe(256);
+      d.lignes = {{0, 85}, {170, 255}};
+    } else {
+      d.lignes = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}};
+    }
+    const std::string chemin = DossierTemporaire() + "/image.bmp";
+    EcrireFichier(chemin, FabriquerBmp(d));
+    FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+  }
+
+ private slots:
+  void init() {
+    FMessages = std::make_unique<EnregistreurMessages>();
+    CreerFenetres();
+    FrmPrincipal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FrmPrincipal));
+    QCOMPARE(FrmPrincipal->devicePixelRatioF(), 2.0);
+  }
+
+  void cleanup() {
+    DetruireFenetres();
+    QVERIFY(FMessages->messages.empty());
+    FMessages.reset();
+  }
+
+  // Every device pixel of the client area shows the image, stretched.
+  void fenetrePrincipale() {
+    Ouvrir(24);
+    QWidget* zone = FrmPrincipal->centralWidget();
+    const QImage ecran = zone->grab().toImage();
+    QCOMPARE(ecran.size(), zone->size() * 2);
+    const int l = ecran.width(), h = ecran.height();
+    QCOMPARE(ecran.pixelColor(0, 0), QColor(255, 0, 0));
+    QCOMPARE(ecran.pixelColor(l - 1, 0), QColor(255, 255, 255));
+    QCOMPARE(ecran.pixelColor(0, h - 1), QColor(0, 0, 255));
+    QCOMPARE(ecran.pixelColor(l - 1, h - 1), QColor(0, 255, 0));
+    // The left half red up to its last device column.
+    QCOMPARE(ecran.pixelColor(l / 2 - 1, h / 4), QColor(255, 0, 0));
+    QCOMPARE(ecran.pixelColor(l / 2 + 1, h / 4), QColor(255, 255, 255));
+  }
+
+  // The 16 rows of swatches over the whole 256 x 256 client area.
+  void fenetrePalette() {
+    Ouvrir(8);
+    QImage image;
+    QTimer::singleShot(0, FrmPalette, [&image] {
+      image = FrmPalette->grab().toImage();
+      FrmPalette->reject();
+    });
+    FrmPrincipal->AfficherlapaletteClick();
+    QCOMPARE(image.size(), QSize(512, 512));
+    for (int i : {0, 15, 17, 240, 255}) {
+      const QPoint centre(32 * (i % 16) + 16, 32 * (i / 16) + 16);
+      QCOMPARE(image.pixelColor(centre), QColor(255 - i, i, i ^ 0x11));
+    }
+  }
+
+  // At their given places every window lies within the available screen.
+  void surLEcran() {
+    Ouvrir(24);
+    const QRect ecran = FrmPrincipal->screen()->availableGeometry();
+    for (QWidget* fenetre : std::initializer_list<QWidget*>{FrmPrincipal, FrmPalette, FrmInfo, FrmAjuste, FrmGriser}) {
+      fenetre->show();
+      QVERIFY2(ecran.contains(fenetre->frameGeometry()), qPrintable(fenetre->objectName()));
+      if (fenetre != FrmPrincipal) fenetre->hide();
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("QT_SCALE_FACTOR", "2");
+  // A small screen, as a laptop's at scale 2: 800 x 500 logical pixels.
+  qputenv("QT_QPA_PLATFORM", "offscreen:size=1600x1000");
+  TApplication application(argc, argv);
+  TestHauteDensite test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "hautedpi_test.moc"
