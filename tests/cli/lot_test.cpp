@@ -403,9 +403,9 @@ TEST(Lot, RenduCommeAfficher) {
     const std::string entree = EcrireFixture(f.description);
     const std::string png = DossierTemporaire() + "/rendu.png";
     const Resultat r = Lancer({entree, "rendu", "40", "17", png});
-    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
     QImage image(QString::fromStdString(png), "PNG");
-    ASSERT_FALSE(image.isNull());
+    EXPECT_FALSE(image.isNull());
     EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), DessinDuMoteur(entree, 40, 17));
   }
 }
@@ -498,12 +498,12 @@ TEST(LotDossier, MemesOctetsQueLaCommandeSimple) {
       EXPECT_EQ(r.statut, 0) << r.erreurs;
       EXPECT_EQ(r.erreurs, "krova-lot : 5 fichiers traités, 0 échec\n");
       EXPECT_EQ(r.sortie, "");
-      ASSERT_EQ(FichiersDe(dossier).size(), fichiers.size());
+      EXPECT_EQ(FichiersDe(dossier).size(), fichiers.size());
       for (const std::string& entree : fichiers) {
+        SCOPED_TRACE(entree);
         const std::string seul = DossierTemporaire() + "/seul.bmp";
-        ASSERT_EQ(Lancer(Concatener(Concatener({entree}, chaine), {"-o", seul})).statut, 0);
-        EXPECT_EQ(LireFichier(dossier + "/" + std::filesystem::path(entree).filename().string()), LireFichier(seul))
-            << entree;
+        EXPECT_EQ(Lancer(Concatener(Concatener({entree}, chaine), {"-o", seul})).statut, 0);
+        EXPECT_EQ(LireFichier(dossier + "/" + std::filesystem::path(entree).filename().string()), LireFichier(seul));
       }
     }
   }
@@ -598,7 +598,8 @@ TEST(LotDossier, UnEchecNArreteRien) {
         Lancer(Concatener(Concatener(c.entrees, c.operations), {"-d", sorties, "-j", "3"}), c.limiteFichier);
     EXPECT_EQ(r.statut, c.statut);
     std::vector<std::string> lignes = LignesDe(r.erreurs);
-    ASSERT_FALSE(lignes.empty());
+    EXPECT_FALSE(lignes.empty());
+    if (lignes.empty()) continue;
     EXPECT_EQ(lignes.back(), c.bilan);
     lignes.pop_back();
     std::vector<std::string> attendues = c.messages;
@@ -651,8 +652,9 @@ TEST(LotDossier, InfosEtFichiersParEntree) {
   for (const std::string& e : huitEtUn) {
     const std::string stem = std::filesystem::path(e).stem().string();
     const std::string seul = DossierTemporaire();
+    SCOPED_TRACE(e);
     const Resultat s = Lancer({e, "infos", "enregistrer-palette", seul + "/p.krv", "rendu", "9", "5", seul + "/r.png"});
-    ASSERT_EQ(s.statut, 0) << s.erreurs;
+    EXPECT_EQ(s.statut, 0) << s.erreurs;
     attendues += s.sortie;
     EXPECT_EQ(LireFichier(sorties + "/palettes/" + stem + ".krv"), LireFichier(seul + "/p.krv"));
     EXPECT_EQ(LireFichier(sorties + "/" + stem + "-rendu.png"), LireFichier(seul + "/r.png"));
@@ -673,9 +675,10 @@ TEST(LotDossier, ModeDesFichiersNouveaux) {
   ::umask(ancien);
   ASSERT_EQ(r.statut, 0) << r.erreurs;
   for (const std::string& nom : FichiersDe(sorties)) {
+    SCOPED_TRACE(nom);
     struct stat etat;
-    ASSERT_EQ(::stat((sorties + "/" + nom).c_str(), &etat), 0);
-    EXPECT_EQ(etat.st_mode & 07777, 0640u) << nom;
+    EXPECT_EQ(::stat((sorties + "/" + nom).c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, 0640u);
   }
 }
 

@@ -25,17 +25,19 @@ Bgr Entree(const RGBQUAD& q) { return {q.rgbBlue, q.rgbGreen, q.rgbRed}; }
 // and the fourth bytes.
 void VerifierDeuxConversions(const TFichierBitmap& source, const std::vector<Bgr>& attendus, const char* nom) {
   for (int cible : {24, 32}) {
+    SCOPED_TRACE(std::string(nom) + " to " + std::to_string(cible));
     TFichierBitmap b;
     b.Copier(&source);
     if (cible == 24)
       b.ConvertirEn24Bits();
     else
       b.ConvertirEn32Bits(0xC3);
-    ASSERT_EQ(int64_t(b.FEnteteInfo.biBitCount), cible) << nom;
+    EXPECT_EQ(int64_t(b.FEnteteInfo.biBitCount), cible);
+    if (b.FEnteteInfo.biBitCount != cible) continue;
     for (size_t x = 0; x < attendus.size(); ++x) {
-      EXPECT_EQ(Pixel(b, int(x)), attendus[x]) << nom << " to " << cible << ", pixel " << x;
+      EXPECT_EQ(Pixel(b, int(x)), attendus[x]) << "pixel " << x;
       if (cible == 32) {
-        EXPECT_EQ(b.FPixels[4 * x + 3], 0xC3) << nom;
+        EXPECT_EQ(b.FPixels[4 * x + 3], 0xC3) << "pixel " << x;
       }
     }
   }

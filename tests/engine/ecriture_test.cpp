@@ -75,21 +75,23 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
   const int64_t longueur = 66 + b.FTailleImage;
 
   for (const auto& [nom, reglage] : PannesDEcriture(longueur)) {
+    SCOPED_TRACE(nom);
     EcrireFichier(cible, ancien);
     EnregistreurMessages enregistreur;
     SystemeEnPanne systeme(reglage);
     const bool resultat = b.SauvegarderFichier(cible, systeme);
-    EXPECT_FALSE(resultat) << nom;
-    ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
-    EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
-    // The box keeps its text; the file and the cause travel beside it.
-    EXPECT_EQ(enregistreur.messages[0].fichier, cible) << nom;
-    EXPECT_EQ(enregistreur.messages[0].cause, reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
-                                              : reglage.fermeture ? "erreur d'entrée-sortie du périphérique"
-                                                                  : "permission refusée")
-        << nom;
-    EXPECT_EQ(LireFichier(cible), ancien) << nom;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1) << nom;
+    EXPECT_FALSE(resultat);
+    EXPECT_EQ(enregistreur.messages.size(), 1u);
+    if (enregistreur.messages.size() == 1u) {
+      EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
+      // The box keeps its text; the file and the cause travel beside it.
+      EXPECT_EQ(enregistreur.messages[0].fichier, cible);
+      EXPECT_EQ(enregistreur.messages[0].cause, reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
+                                                : reglage.fermeture ? "erreur d'entrée-sortie du périphérique"
+                                                                    : "permission refusée");
+    }
+    EXPECT_EQ(LireFichier(cible), ancien);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1);
   }
 }
 

@@ -365,14 +365,16 @@ TEST(Importation, Refus) {
     SCOPED_TRACE(c.nom);
     TFichierBitmap b;
     Charger(b, Classique(3, 3, 8, LignesDImage(3, 3, 8)));
-    ASSERT_TRUE(b.FCharge);
+    EXPECT_TRUE(b.FCharge);
     EnregistreurMessages enregistreur;
     Octets octets = FabriquerImport(c.description);
     c.retouche(octets);
     Importer(b, octets);
-    ASSERT_EQ(enregistreur.messages.size(), 1u);
-    EXPECT_EQ(enregistreur.messages[0].texte, c.message);
-    EXPECT_EQ(enregistreur.messages[0].titre, "KRova");
+    EXPECT_EQ(enregistreur.messages.size(), 1u);
+    if (!enregistreur.messages.empty()) {
+      EXPECT_EQ(enregistreur.messages[0].texte, c.message);
+      EXPECT_EQ(enregistreur.messages[0].titre, "KRova");
+    }
     EXPECT_FALSE(b.FCharge);
     EXPECT_EQ(b.FInfo, nullptr);
     EXPECT_EQ(b.FPixels, nullptr);

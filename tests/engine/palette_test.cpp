@@ -301,9 +301,10 @@ TEST_F(Palette, LonguesLignesEtFichiersEnormesRefusesEnMemoireBornee) {
       {"6 GB of zeros after a count", "Krova Palettes [KRova]\r\n1\r\n", int64_t(6) << 30},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
     Ecrire(c.debut);
     if (c.taille > 0) {
-      ASSERT_EQ(::truncate(chemin.c_str(), c.taille), 0) << c.nom;
+      ASSERT_EQ(::truncate(chemin.c_str(), c.taille), 0);
     }
     TFichierBitmap bitmap;
     Remplir(bitmap, 8, PaletteRampe(256));
@@ -311,10 +312,12 @@ TEST_F(Palette, LonguesLignesEtFichiersEnormesRefusesEnMemoireBornee) {
     const int64_t memoire = MemoireMaximale();
     EnregistreurMessages enregistreur;
     bitmap.ChargerPalette(chemin);
-    EXPECT_LT(MemoireMaximale() - memoire, int64_t(16) << 20) << c.nom;
-    ASSERT_EQ(enregistreur.messages.size(), 1u) << c.nom;
-    EXPECT_EQ(enregistreur.messages[0].texte, "Format de palette non-reconnue.") << c.nom;
-    EXPECT_EQ(Table(bitmap), avant) << c.nom;
+    EXPECT_LT(MemoireMaximale() - memoire, int64_t(16) << 20);
+    EXPECT_EQ(enregistreur.messages.size(), 1u);
+    if (!enregistreur.messages.empty()) {
+      EXPECT_EQ(enregistreur.messages[0].texte, "Format de palette non-reconnue.");
+    }
+    EXPECT_EQ(Table(bitmap), avant);
   }
   // A 4096-byte line is still a line.
   Ecrire(entree + std::string(4096 - 8, 'x') + "\r\n");
@@ -332,12 +335,15 @@ TEST_F(Palette, ToutSaufUnFichierOrdinaireEstInexistant) {
   const std::string fifo = (dossier / "tube.krv").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const std::string& nom : {fifo, dossier.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(nom);
     TFichierBitmap bitmap;
     Remplir(bitmap, 8, PaletteRampe(256));
     EnregistreurMessages enregistreur;
     bitmap.ChargerPalette(nom);
-    ASSERT_EQ(enregistreur.messages.size(), 1u) << nom;
-    EXPECT_EQ(enregistreur.messages[0].texte, "Fichier inexistant.") << nom;
+    EXPECT_EQ(enregistreur.messages.size(), 1u);
+    if (!enregistreur.messages.empty()) {
+      EXPECT_EQ(enregistreur.messages[0].texte, "Fichier inexistant.");
+    }
   }
 }
 
