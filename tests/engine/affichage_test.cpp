@@ -198,6 +198,16 @@ struct CasEchec {
   const char* titre;
 };
 
+namespace {
+
+// Graphics objects where the system has no memory context left to give.
+class SansContexteMemoire : public FabriqueGdi {
+ public:
+  HDC CreerContexteMemoire(HDC) override { return nullptr; }
+};
+
+}  // namespace
+
 TEST(Affichage, ChaqueEchecASonMessageEtSonTitre) {
   const CasEchec cas[] = {
       {"null context, Afficher", false, "Mauvais contexte graphique en paramètre.", "KRova"},
@@ -222,11 +232,11 @@ TEST(Affichage, ChaqueEchecASonMessageEtSonTitre) {
     }
     Surface surface(8, 8);
     HDC dc = nom.starts_with("null context") ? nullptr : surface.Dc();
-    PannesGraphiques().contexteMemoire = nom == "memory context not made";
+    SansContexteMemoire sansContexte;
+    FabriqueGdi& fabrique = nom == "memory context not made" ? sansContexte : FabriqueReelle();
     const int objets = NombreObjetsGdi();
     EnregistreurMessages enregistreur;
-    const bool dessine = c.palette ? bitmap.AfficherPalette(dc, 8, 8) : bitmap.Afficher(dc, 8, 8);
-    PannesGraphiques() = PannesGdi{};
+    const bool dessine = c.palette ? bitmap.AfficherPalette(dc, 8, 8) : bitmap.Afficher(dc, 8, 8, fabrique);
     EXPECT_FALSE(dessine);
     ASSERT_EQ(enregistreur.messages.size(), 1u);
     EXPECT_EQ(enregistreur.messages[0].texte, c.texte);
