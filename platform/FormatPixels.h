@@ -144,15 +144,16 @@ class DecodeurPixels {
         }
         break;
       }
-      case GenrePixels::Mots16:
+      case GenrePixels::Mots16: {
+        const ChampTable bleu(format.bleu, 16), vert(format.vert, 16), rouge(format.rouge, 16);
         FTable.resize(0x10000);
-        for (uint32_t v = 0; v < 0x10000; ++v)
-          FTable[v] = Mot(format.bleu.Octet(v), format.vert.Octet(v), format.rouge.Octet(v));
+        for (uint32_t v = 0; v < 0x10000; ++v) FTable[v] = Mot(bleu(v), vert(v), rouge(v));
         break;
+      }
       case GenrePixels::Masques32:
-        FCanaux[0] = ChampTable(format.bleu);
-        FCanaux[1] = ChampTable(format.vert);
-        FCanaux[2] = ChampTable(format.rouge);
+        FCanaux[0] = ChampTable(format.bleu, 32);
+        FCanaux[1] = ChampTable(format.vert, 32);
+        FCanaux[2] = ChampTable(format.rouge, 32);
         break;
       default: break;
     }
@@ -210,8 +211,8 @@ class DecodeurPixels {
     Canal canal;
     std::vector<uint8_t> table;
     ChampTable() = default;
-    explicit ChampTable(const Canal& c) : canal(c) {
-      const uint32_t plusGrand = c.PlusGrandeLecture(32);
+    ChampTable(const Canal& c, uint32_t largeurMot) : canal(c) {
+      const uint32_t plusGrand = c.PlusGrandeLecture(largeurMot);
       if (plusGrand > 0xFFFF) return;
       table.resize(size_t(plusGrand) + 1);
       for (uint32_t v = 0; v <= plusGrand; ++v) table[v] = Canal::Elargir(v, c.bits);
