@@ -132,8 +132,8 @@ int64_t Retrait(int64_t k, int64_t hauteur, int64_t largeur, int64_t ew, int64_t
   if (k < 0 || k >= hauteur || ew <= 0 || eh <= 0) return 0;
   const int64_t bord = std::min(k, hauteur - 1 - k);
   if (2 * bord + 1 >= eh) return 0;
-  const double a = ew / 2.0, b = eh / 2.0;
-  const double dy = (b - (bord + 0.5)) / b;
+  const double a = double(ew) / 2.0, b = double(eh) / 2.0;
+  const double dy = (b - (double(bord) + 0.5)) / b;
   const double demi = a * std::sqrt(std::max(0.0, 1.0 - dy * dy));
   const int64_t retrait = int64_t(std::ceil(a - demi - 0.5 - 1e-9));
   return std::clamp<int64_t>(retrait, 0, (largeur - 1) / 2);

@@ -128,10 +128,10 @@ std::vector<uint8_t> Fabriquer(const Format& f, int64_t l, int64_t h, const Vari
         case 4: rangee[size_t(x / 2)] |= uint8_t(((r >> 4) & 15) << (x % 2 ? 0 : 4)); break;
         case 8: rangee[size_t(x)] = uint8_t((r + g) / 2); break;
         case 16: {
-          uint16_t v = f.masques ? uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
-                                 : uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-          rangee[size_t(2 * x)] = uint8_t(v);
-          rangee[size_t(2 * x + 1)] = uint8_t(v >> 8);
+          const uint16_t mot = f.masques ? uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
+                                         : uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+          rangee[size_t(2 * x)] = uint8_t(mot);
+          rangee[size_t(2 * x + 1)] = uint8_t(mot >> 8);
           break;
         }
         case 24:
