@@ -170,8 +170,8 @@ void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite, Che
 
 // Each channel's own field receives h limited to that field's largest value.
 uint32_t GrisDansChamps(const FormatPixels& c, uint64_t h) {
-  return c.rouge.Ecrire(std::min(h, c.rouge.PlusGrand())) | c.vert.Ecrire(std::min(h, c.vert.PlusGrand())) |
-         c.bleu.Ecrire(std::min(h, c.bleu.PlusGrand()));
+  return c.rouge.Ecrire(std::min(h, c.rouge.plusGrand)) | c.vert.Ecrire(std::min(h, c.vert.plusGrand)) |
+         c.bleu.Ecrire(std::min(h, c.bleu.plusGrand));
 }
 
 }  // namespace
@@ -207,9 +207,9 @@ void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
     case 16: {
       // Bits outside the three fields become 0.
       const FormatPixels c = Format();
-      const Transfert r(AjusterChamp{fr, c.rouge.PlusGrand()}, c.rouge.PlusGrandeLecture(16));
-      const Transfert v(AjusterChamp{fv, c.vert.PlusGrand()}, c.vert.PlusGrandeLecture(16));
-      const Transfert bl(AjusterChamp{fb, c.bleu.PlusGrand()}, c.bleu.PlusGrandeLecture(16));
+      const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(16));
+      const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(16));
+      const Transfert bl(AjusterChamp{fb, c.bleu.plusGrand}, c.bleu.PlusGrandeLecture(16));
       TransformerMots16(*this, [&](uint32_t mot) {
         return c.rouge.Ecrire(r(c.rouge.Lire(mot))) | c.vert.Ecrire(v(c.vert.Lire(mot))) |
                c.bleu.Ecrire(bl(c.bleu.Lire(mot)));
@@ -225,9 +225,9 @@ void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
       // Other masks: each result goes back into its own field, other bits kept.
       const FormatPixels c = Format();
       const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
-      const Transfert r(AjusterChamp{fr, c.rouge.PlusGrand()}, c.rouge.PlusGrandeLecture(32));
-      const Transfert v(AjusterChamp{fv, c.vert.PlusGrand()}, c.vert.PlusGrandeLecture(32));
-      const Transfert bl(AjusterChamp{fb, c.bleu.PlusGrand()}, c.bleu.PlusGrandeLecture(32));
+      const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(32));
+      const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(32));
+      const Transfert bl(AjusterChamp{fb, c.bleu.plusGrand}, c.bleu.PlusGrandeLecture(32));
       PourChaqueLigne(*this, 32, [&](uint8_t* row, int32_t w) {
         for (int32_t x = 0; x < w; ++x, row += 4) {
           const uint32_t mot = Lire32(row);

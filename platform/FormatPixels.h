@@ -45,15 +45,17 @@ struct Canal {
   uint32_t masque = 0;
   int decalage = 0;  // its lowest bit; 0 for a mask without bits, which reads as 0
   int bits = 0;
+  uint64_t plusGrand = 0;  // 2^bits - 1, the value the widening rule takes as full
 
   constexpr Canal() = default;
   explicit constexpr Canal(uint32_t m)
-      : masque(m), decalage(m != 0 ? std::countr_zero(m) : 0), bits(std::popcount(m)) {}
+      : masque(m),
+        decalage(m != 0 ? std::countr_zero(m) : 0),
+        bits(std::popcount(m)),
+        plusGrand((uint64_t(1) << bits) - 1) {}
 
   constexpr uint32_t Lire(uint32_t mot) const { return (mot & masque) >> decalage; }
   constexpr uint32_t Ecrire(uint64_t valeur) const { return uint32_t(valeur << decalage) & masque; }
-  // 2^bits - 1, the value the widening rule takes as full.
-  constexpr uint64_t PlusGrand() const { return (uint64_t(1) << bits) - 1; }
   // Largest value Lire can give for words of `largeurMot` (16 or 32) bits.
   constexpr uint32_t PlusGrandeLecture(uint32_t largeurMot) const {
     return (masque & (largeurMot == 32 ? 0xFFFFFFFFu : (1u << largeurMot) - 1)) >> decalage;
@@ -140,21 +142,24 @@ class DecodeurPixels {
         FTable.assign(size_t(1) << profondeur, quatrieme);
         for (int64_t k = 0; k < format.nbCouleurs; ++k) {
           const RGBQUAD& q = format.couleurs[k];
-          FTable[size_t(k)] = Mot(q.rgbBlue, q.rgbGreen, q.rgbRed);
+          FTable[size_t(k)] = Regles().Mot(q.rgbBlue, q.rgbGreen, q.rgbRed);
         }
         break;
       }
       case GenrePixels::Mots16: {
-        const ChampTable bleu(format.bleu, 16), vert(format.vert, 16), rouge(format.rouge, 16);
+        // Every word's colour, through each field's table of its 2^bits values.
+        const Canal canaux[3] = {format.bleu, format.vert, format.rouge};
+        for (int i = 0; i < 3; ++i) RemplirChamp(i, canaux[i], 16);
+        const Pixels r = Regles();
         FTable.resize(0x10000);
-        for (uint32_t v = 0; v < 0x10000; ++v) FTable[v] = Mot(bleu(v), vert(v), rouge(v));
+        for (uint32_t v = 0; v < 0x10000; ++v) FTable[v] = r.Masques(v);
         break;
       }
-      case GenrePixels::Masques32:
-        FCanaux[0] = ChampTable(format.bleu, 32);
-        FCanaux[1] = ChampTable(format.vert, 32);
-        FCanaux[2] = ChampTable(format.rouge, 32);
+      case GenrePixels::Masques32: {
+        const Canal canaux[3] = {format.bleu, format.vert, format.rouge};
+        for (int i = 0; i < 3; ++i) RemplirChamp(i, canaux[i], 32);
         break;
+      }
       default: break;
     }
   }
@@ -165,16 +170,17 @@ class DecodeurPixels {
   // 3 keeps blue, green, red.
   template <int OctetsParPixel>
   void Ligne(const uint8_t* s, int64_t n, uint8_t* d) const {
+    const Pixels r = Regles();
     switch (FGenre) {
-      case GenrePixels::Indexe1: return Parcourir<OctetsParPixel>(s, n, d, [&](int64_t x) { return Index1(s, x); });
-      case GenrePixels::Indexe4: return Parcourir<OctetsParPixel>(s, n, d, [&](int64_t x) { return Index4(s, x); });
-      case GenrePixels::Indexe8: return Parcourir<OctetsParPixel>(s, n, d, [&](int64_t x) { return FTable[s[x]]; });
+      case GenrePixels::Indexe1: return Parcourir<OctetsParPixel>(n, d, [r, s](int64_t x) { return r.Index1(s, x); });
+      case GenrePixels::Indexe4: return Parcourir<OctetsParPixel>(n, d, [r, s](int64_t x) { return r.Index4(s, x); });
+      case GenrePixels::Indexe8: return Parcourir<OctetsParPixel>(n, d, [r, s](int64_t x) { return r.table[s[x]]; });
       case GenrePixels::Mots16:
-        return Parcourir<OctetsParPixel>(s, n, d, [&](int64_t x) { return FTable[Lire16(s + 2 * x)]; });
-      case GenrePixels::Bgr24: return Ligne24<OctetsParPixel>(s, n, d);
-      case GenrePixels::Bgrx32: return LigneBgrx32<OctetsParPixel>(s, n, d);
+        return Parcourir<OctetsParPixel>(n, d, [r, s](int64_t x) { return r.table[Lire16(s + 2 * x)]; });
+      case GenrePixels::Bgr24: return Ligne24<OctetsParPixel>(s, n, d, r.quatrieme);
+      case GenrePixels::Bgrx32: return LigneBgrx32<OctetsParPixel>(s, n, d, r.quatrieme);
       case GenrePixels::Masques32:
-        return Parcourir<OctetsParPixel>(s, n, d, [&](int64_t x) { return Masques(Lire32(s + 4 * x)); });
+        return Parcourir<OctetsParPixel>(n, d, [r, s](int64_t x) { return r.Masques(Lire32(s + 4 * x)); });
       case GenrePixels::Brut32:
         if constexpr (OctetsParPixel == 4) std::memcpy(d, s, size_t(4 * n));
         return;
@@ -184,50 +190,71 @@ class DecodeurPixels {
 
   // Pixels colonnes[0..n) of a row, as 32-bit words.
   void Colonnes(const uint8_t* s, const int32_t* colonnes, int64_t n, uint32_t* d) const {
+    const Pixels r = Regles();
     switch (FGenre) {
-      case GenrePixels::Indexe1: return Echantillonner(colonnes, n, d, [&](int64_t x) { return Index1(s, x); });
-      case GenrePixels::Indexe4: return Echantillonner(colonnes, n, d, [&](int64_t x) { return Index4(s, x); });
-      case GenrePixels::Indexe8: return Echantillonner(colonnes, n, d, [&](int64_t x) { return FTable[s[x]]; });
+      case GenrePixels::Indexe1: return Echantillonner(colonnes, n, d, [r, s](int64_t x) { return r.Index1(s, x); });
+      case GenrePixels::Indexe4: return Echantillonner(colonnes, n, d, [r, s](int64_t x) { return r.Index4(s, x); });
+      case GenrePixels::Indexe8: return Echantillonner(colonnes, n, d, [r, s](int64_t x) { return r.table[s[x]]; });
       case GenrePixels::Mots16:
-        return Echantillonner(colonnes, n, d, [&](int64_t x) { return FTable[Lire16(s + 2 * x)]; });
+        return Echantillonner(colonnes, n, d, [r, s](int64_t x) { return r.table[Lire16(s + 2 * x)]; });
       case GenrePixels::Bgr24:
-        return Echantillonner(colonnes, n, d, [&](int64_t x) {
+        return Echantillonner(colonnes, n, d, [r, s](int64_t x) {
           const uint8_t* p = s + 3 * x;
-          return Mot(p[0], p[1], p[2]);
+          return r.Mot(p[0], p[1], p[2]);
         });
       case GenrePixels::Bgrx32:
         return Echantillonner(colonnes, n, d,
-                              [&](int64_t x) { return (Lire32(s + 4 * x) & 0x00FFFFFF) | FQuatrieme; });
+                              [r, s](int64_t x) { return (Lire32(s + 4 * x) & 0x00FFFFFF) | r.quatrieme; });
       case GenrePixels::Masques32:
-        return Echantillonner(colonnes, n, d, [&](int64_t x) { return Masques(Lire32(s + 4 * x)); });
-      case GenrePixels::Brut32: return Echantillonner(colonnes, n, d, [&](int64_t x) { return Lire32(s + 4 * x); });
+        return Echantillonner(colonnes, n, d, [r, s](int64_t x) { return r.Masques(Lire32(s + 4 * x)); });
+      case GenrePixels::Brut32:
+        return Echantillonner(colonnes, n, d, [s](int64_t x) { return Lire32(s + 4 * x); });
       case GenrePixels::Aucun: return;
     }
   }
 
  private:
-  // One field widened through a table when it is narrow enough, else computed.
-  struct ChampTable {
+  // One field widened through a table of its values when it is narrow enough, else computed.
+  struct Champ {
     Canal canal;
-    std::vector<uint8_t> table;
-    ChampTable() = default;
-    ChampTable(const Canal& c, uint32_t largeurMot) : canal(c) {
-      const uint32_t plusGrand = c.PlusGrandeLecture(largeurMot);
-      if (plusGrand > 0xFFFF) return;
-      table.resize(size_t(plusGrand) + 1);
-      for (uint32_t v = 0; v <= plusGrand; ++v) table[v] = Canal::Elargir(v, c.bits);
-    }
+    const uint8_t* table = nullptr;
+    uint32_t taille = 0;
     uint8_t operator()(uint32_t mot) const {
       const uint32_t v = canal.Lire(mot);
-      return v < table.size() ? table[v] : Canal::Elargir(v, canal.bits);
+      return v < taille ? table[v] : Canal::Elargir(v, canal.bits);
     }
   };
 
-  uint32_t Mot(uint32_t bleu, uint32_t vert, uint32_t rouge) const { return bleu | vert << 8 | rouge << 16 | FQuatrieme; }
-  uint32_t Index1(const uint8_t* s, int64_t x) const { return FTable[(s[x >> 3] >> (7 - (x & 7))) & 1]; }
-  // High nibble for even x, low for odd, without a branch: sampled columns alternate unpredictably.
-  uint32_t Index4(const uint8_t* s, int64_t x) const { return FTable[(s[x >> 1] >> ((~x & 1) << 2)) & 0x0F]; }
-  uint32_t Masques(uint32_t mot) const { return Mot(FCanaux[0](mot), FCanaux[1](mot), FCanaux[2](mot)); }
+  // What the pixel rules read, copied out of the decoder once per row: the
+  // compiler keeps a local in registers across the byte stores, which may
+  // alias any member.
+  struct Pixels {
+    const uint32_t* table;  // indexed: by entry number; 16 bits: by word
+    uint32_t quatrieme;
+    Champ bleu, vert, rouge;
+
+    uint32_t Mot(uint32_t b, uint32_t g, uint32_t r) const { return b | g << 8 | r << 16 | quatrieme; }
+    uint32_t Index1(const uint8_t* s, int64_t x) const { return table[(s[x >> 3] >> (7 - (x & 7))) & 1]; }
+    // High nibble for even x, low for odd, without a branch: sampled columns alternate unpredictably.
+    uint32_t Index4(const uint8_t* s, int64_t x) const { return table[(s[x >> 1] >> ((~x & 1) << 2)) & 0x0F]; }
+    uint32_t Masques(uint32_t mot) const { return Mot(bleu(mot), vert(mot), rouge(mot)); }
+  };
+
+  Pixels Regles() const {
+    Pixels r{FTable.data(), FQuatrieme, {}, {}, {}};
+    Champ* champs[3] = {&r.bleu, &r.vert, &r.rouge};
+    for (int i = 0; i < 3; ++i)
+      *champs[i] = {FCanaux[i], FChamps[i].data(), uint32_t(FChamps[i].size())};
+    return r;
+  }
+
+  void RemplirChamp(int i, const Canal& c, uint32_t largeurMot) {
+    FCanaux[i] = c;
+    const uint32_t plusGrand = c.PlusGrandeLecture(largeurMot);
+    if (plusGrand > 0xFFFF) return;
+    FChamps[i].resize(size_t(plusGrand) + 1);
+    for (uint32_t v = 0; v <= plusGrand; ++v) FChamps[i][v] = Canal::Elargir(v, c.bits);
+  }
 
   template <int OctetsParPixel>
   static void Poser(uint8_t* d, uint32_t pixel) {
@@ -235,7 +262,7 @@ class DecodeurPixels {
   }
 
   template <int OctetsParPixel, class Regle>
-  static void Parcourir(const uint8_t*, int64_t n, uint8_t* d, Regle regle) {
+  static void Parcourir(int64_t n, uint8_t* d, Regle regle) {
     for (int64_t x = 0; x < n; ++x, d += OctetsParPixel) Poser<OctetsParPixel>(d, regle(x));
   }
 
@@ -246,28 +273,29 @@ class DecodeurPixels {
 
   // 24 bits: four bytes are read at once except for the last pixel, which may end the buffer.
   template <int OctetsParPixel>
-  void Ligne24(const uint8_t* s, int64_t n, uint8_t* d) const {
+  static void Ligne24(const uint8_t* s, int64_t n, uint8_t* d, uint32_t quatrieme) {
     if constexpr (OctetsParPixel == 3) {
       std::memcpy(d, s, size_t(3 * n));
     } else {
       int64_t x = 0;
-      for (; x + 1 < n; ++x, s += 3, d += 4) Poser<4>(d, (Lire32(s) & 0x00FFFFFF) | FQuatrieme);
-      if (x < n) Poser<4>(d, Mot(s[0], s[1], s[2]));
+      for (; x + 1 < n; ++x, s += 3, d += 4) Poser<4>(d, (Lire32(s) & 0x00FFFFFF) | quatrieme);
+      if (x < n) Poser<4>(d, uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | quatrieme);
     }
   }
 
   // Bytes 0, 1, 2 of 32-bit words: four bytes are written at once except for
   // the last 24-bit pixel, which may end the buffer.
   template <int OctetsParPixel>
-  void LigneBgrx32(const uint8_t* s, int64_t n, uint8_t* d) const {
+  static void LigneBgrx32(const uint8_t* s, int64_t n, uint8_t* d, uint32_t quatrieme) {
     int64_t x = 0;
     if constexpr (OctetsParPixel == 3)
       for (; x + 1 < n; ++x, s += 4, d += 3) Poser<4>(d, Lire32(s));
-    for (; x < n; ++x, s += 4, d += OctetsParPixel) Poser<OctetsParPixel>(d, (Lire32(s) & 0x00FFFFFF) | FQuatrieme);
+    for (; x < n; ++x, s += 4, d += OctetsParPixel) Poser<OctetsParPixel>(d, (Lire32(s) & 0x00FFFFFF) | quatrieme);
   }
 
   GenrePixels FGenre;
   uint32_t FQuatrieme;
-  std::vector<uint32_t> FTable;  // indexed: by entry number; 16 bits: by word
-  ChampTable FCanaux[3];         // Masques32: blue, green, red
+  std::vector<uint32_t> FTable;     // indexed: by entry number; 16 bits: by word
+  Canal FCanaux[3];                 // 16 and 32 bits: blue, green, red
+  std::vector<uint8_t> FChamps[3];  // their widening tables, when narrow enough
 };

@@ -156,7 +156,7 @@ TEST(FormatPixels, CanalEtElargissement) {
   const Canal vert(0x03E0);
   EXPECT_EQ(vert.decalage, 5);
   EXPECT_EQ(vert.bits, 5);
-  EXPECT_EQ(vert.PlusGrand(), 31u);
+  EXPECT_EQ(vert.plusGrand, 31u);
   EXPECT_EQ(vert.Lire(0x7FFF), 31u);
   EXPECT_EQ(vert.Ecrire(40), 0x0100u);  // 40 keeps its low 5 bits in the field
   EXPECT_EQ(Canal(0x00FF0000).PlusGrandeLecture(16), 0u);
