@@ -142,7 +142,7 @@ class DecodeurPixels {
         FTable.assign(size_t(1) << profondeur, quatrieme);
         for (int64_t k = 0; k < format.nbCouleurs; ++k) {
           const RGBQUAD& q = format.couleurs[k];
-          FTable[size_t(k)] = Regles().Mot(q.rgbBlue, q.rgbGreen, q.rgbRed);
+          FTable[size_t(k)] = Assembler(q.rgbBlue, q.rgbGreen, q.rgbRed, quatrieme);
         }
         break;
       }
@@ -214,6 +214,10 @@ class DecodeurPixels {
   }
 
  private:
+  static uint32_t Assembler(uint32_t bleu, uint32_t vert, uint32_t rouge, uint32_t quatrieme) {
+    return bleu | vert << 8 | rouge << 16 | quatrieme;
+  }
+
   // One field widened through a table of its values when it is narrow enough, else computed.
   struct Champ {
     Canal canal;
@@ -233,7 +237,7 @@ class DecodeurPixels {
     uint32_t quatrieme;
     Champ bleu, vert, rouge;
 
-    uint32_t Mot(uint32_t b, uint32_t g, uint32_t r) const { return b | g << 8 | r << 16 | quatrieme; }
+    uint32_t Mot(uint32_t b, uint32_t g, uint32_t r) const { return Assembler(b, g, r, quatrieme); }
     uint32_t Index1(const uint8_t* s, int64_t x) const { return table[(s[x >> 3] >> (7 - (x & 7))) & 1]; }
     // High nibble for even x, low for odd, without a branch: sampled columns alternate unpredictably.
     uint32_t Index4(const uint8_t* s, int64_t x) const { return table[(s[x >> 1] >> ((~x & 1) << 2)) & 0x0F]; }
@@ -279,7 +283,7 @@ class DecodeurPixels {
     } else {
       int64_t x = 0;
       for (; x + 1 < n; ++x, s += 3, d += 4) Poser<4>(d, (Lire32(s) & 0x00FFFFFF) | quatrieme);
-      if (x < n) Poser<4>(d, uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | quatrieme);
+      if (x < n) Poser<4>(d, Assembler(s[0], s[1], s[2], quatrieme));
     }
   }
 
