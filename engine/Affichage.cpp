@@ -15,7 +15,7 @@ constexpr int32_t COLONNES = 16;
 int Coordonnee(int64_t valeur) { return int(std::clamp<int64_t>(valeur, INT_MIN, INT_MAX)); }
 }  // namespace
 
-bool TFichierBitmap::Afficher(HDC dc, int32_t largeur, int32_t hauteur) {
+bool TFichierBitmap::Afficher(HDC dc, int32_t largeur, int32_t hauteur, FabriqueGdi& fabrique) {
   if (!ContientImage()) return false;
   if (GetObjectType(dc) == 0) {
     MessageBox("Mauvais contexte graphique en paramètre.", TITRE_KROVA, IconeMessage::Erreur);
@@ -23,12 +23,12 @@ bool TFichierBitmap::Afficher(HDC dc, int32_t largeur, int32_t hauteur) {
   }
   const int32_t largeurImage = FEnteteInfo.biWidth;
   const int32_t hauteurImage = FEnteteInfo.biHeight;
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, largeurImage, hauteurImage);
+  HBITMAP bitmap = fabrique.CreerBitmap(dc, largeurImage, hauteurImage);
   if (bitmap == nullptr) {
     MessageBox("Erreur à la création du Bitmap.", TITRE_KROVA, IconeMessage::Erreur);
     return false;
   }
-  HDC memoire = CreateCompatibleDC(dc);
+  HDC memoire = fabrique.CreerContexteMemoire(dc);
   if (memoire == nullptr) {
     MessageBox("Erreur à la création du contexte graphique temporaire.", TITRE_DESSIN, IconeMessage::Erreur);
     DeleteObject(bitmap);

@@ -27,58 +27,8 @@ void PourChaqueLigne(TFichierBitmap& b, int profondeur, F f) {
   for (int32_t i = 0; i < b.FEnteteInfo.biHeight; ++i) f(b.FPixels + int64_t(i) * b.FTailleLigne, b.FEnteteInfo.biWidth);
 }
 
-// The colour-table entries the header block really holds.
-int32_t NbEntrees(const TFichierBitmap& b) {
-  if (b.FInfo == nullptr || b.FPalette == nullptr) return 0;
-  return std::clamp(b.FNbCouleurs, 0, std::max(b.FTailleInfo - 40, 0) / 4);
-}
-
-uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint16_t Lire16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void Ecrire16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-// One bit field of a 16- or 32-bit pixel.
-struct Canal {
-  uint32_t masque;
-  uint8_t decalage;
-  uint64_t plusGrand;  // 2^bits - 1
-  uint32_t Lire(uint32_t mot) const { return (mot & masque) >> decalage; }
-  uint32_t Ecrire(uint64_t valeur) const { return uint32_t(valeur << decalage) & masque; }
-  // Largest value Lire can give for words of `largeurMot` bits.
-  uint32_t PlusGrandeLecture(uint32_t largeurMot) const {
-    return (masque & (largeurMot == 32 ? 0xFFFFFFFFu : (1u << largeurMot) - 1)) >> decalage;
-  }
-};
-
-Canal FaireCanal(uint32_t masque) {
-  return {masque, TFichierBitmap::DecalageMasque(masque),
-          (uint64_t(1) << TFichierBitmap::NbBitsMasque(masque)) - 1};
-}
-
-struct Canaux {
-  Canal rouge, vert, bleu;
-};
-
-// The masks of a 16-bit image; without masks, its 5-5-5 fields.
-Canaux Canaux16(const TFichierBitmap& b) {
-  if (!b.FMasques) return {FaireCanal(0x7C00), FaireCanal(0x03E0), FaireCanal(0x001F)};
-  return {FaireCanal(b.FMasqueRouge), FaireCanal(b.FMasqueVert), FaireCanal(b.FMasqueBleu)};
-}
-
 // 32-bit pixels whose channels are exactly bytes 2, 1 and 0.
-bool OctetsBgr32(const TFichierBitmap& b) {
-  return !b.FMasques ||
-         (b.FMasqueRouge == 0x00FF0000 && b.FMasqueVert == 0x0000FF00 && b.FMasqueBleu == 0x000000FF);
-}
+bool OctetsBgr32(const TFichierBitmap& b) { return b.Format().genre == GenrePixels::Bgrx32; }
 
 // A channel transfer through a table when the field is narrow enough, else computed.
 template <class F>
@@ -121,7 +71,7 @@ void ComplementerOctets(uint8_t* p, int64_t n) {
 }
 
 void InverserPalette(TFichierBitmap& b) {
-  for (int32_t k = 0, n = NbEntrees(b); k < n; ++k) {
+  for (int32_t k = 0, n = b.NbEntrees(); k < n; ++k) {
     RGBQUAD& q = b.FPalette[k];
     q.rgbRed = uint8_t(255 - q.rgbRed);
     q.rgbGreen = uint8_t(255 - q.rgbGreen);
@@ -219,7 +169,7 @@ void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite, Che
 }
 
 // Each channel's own field receives h limited to that field's largest value.
-uint32_t GrisDansChamps(const Canaux& c, uint64_t h) {
+uint32_t GrisDansChamps(const FormatPixels& c, uint64_t h) {
   return c.rouge.Ecrire(std::min(h, c.rouge.plusGrand)) | c.vert.Ecrire(std::min(h, c.vert.plusGrand)) |
          c.bleu.Ecrire(std::min(h, c.bleu.plusGrand));
 }
@@ -246,7 +196,7 @@ void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
   switch (FEnteteInfo.biBitCount) {
     case 1: case 4: case 8: {
       const TableOctet tr = TableAjustement(fr), tv = TableAjustement(fv), tb = TableAjustement(fb);
-      for (int32_t k = 0, n = NbEntrees(*this); k < n; ++k) {
+      for (int32_t k = 0, n = NbEntrees(); k < n; ++k) {
         RGBQUAD& q = FPalette[k];
         q.rgbRed = tr.t[q.rgbRed];
         q.rgbGreen = tv.t[q.rgbGreen];
@@ -256,7 +206,7 @@ void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
     }
     case 16: {
       // Bits outside the three fields become 0.
-      const Canaux c = Canaux16(*this);
+      const FormatPixels c = Format();
       const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(16));
       const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(16));
       const Transfert bl(AjusterChamp{fb, c.bleu.plusGrand}, c.bleu.PlusGrandeLecture(16));
@@ -273,7 +223,7 @@ void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
         break;
       }
       // Other masks: each result goes back into its own field, other bits kept.
-      const Canaux c{FaireCanal(FMasqueRouge), FaireCanal(FMasqueVert), FaireCanal(FMasqueBleu)};
+      const FormatPixels c = Format();
       const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
       const Transfert r(AjusterChamp{fr, c.rouge.plusGrand}, c.rouge.PlusGrandeLecture(32));
       const Transfert v(AjusterChamp{fv, c.vert.plusGrand}, c.vert.PlusGrandeLecture(32));
@@ -298,7 +248,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
   const unsigned I = std::min<unsigned>(intensite, 100);
   switch (b.FEnteteInfo.biBitCount) {
     case 1: case 4: case 8: {
-      for (int32_t k = 0, n = NbEntrees(b); k < n; ++k) {
+      for (int32_t k = 0, n = b.NbEntrees(); k < n; ++k) {
         RGBQUAD& q = b.FPalette[k];
         const uint8_t g = uint8_t(Gris(q.rgbRed, q.rgbGreen, q.rgbBlue, I));
         q.rgbRed = g;
@@ -308,7 +258,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
       break;
     }
     case 16: {
-      const Canaux c = Canaux16(b);
+      const FormatPixels c = b.Format();
       // 5-6-5 takes the grey in its 5-bit fields and twice it in the 6-bit green.
       const bool cinqSixCinq =
           b.FMasques && b.FMasqueRouge == 0xF800 && b.FMasqueVert == 0x07E0 && b.FMasqueBleu == 0x001F;
@@ -326,7 +276,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
         GriserOctets(b, 4, I, chemin);
         break;
       }
-      const Canaux c{FaireCanal(b.FMasqueRouge), FaireCanal(b.FMasqueVert), FaireCanal(b.FMasqueBleu)};
+      const FormatPixels c = b.Format();
       const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
       PourChaqueLigne(b, 32, [&](uint8_t* row, int32_t w) {
         for (int32_t x = 0; x < w; ++x, row += 4) {

@@ -27,5 +27,6 @@ const char* RefusDimensions(const BITMAPINFOHEADER& info, const TaillesBitmap& t
 // allocation of its size.
 void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t taille);
 
-// Top-down rows are put bottom row first, as every operation expects.
+// Top-down rows are put bottom row first, as every operation expects (and a
+// vertical mirror swaps them the same way).
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne);

@@ -1,6 +1,7 @@
 // The bitmap object: construction, destruction, deep copy and mask routines.
 #include "engine/FichierBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Memoire.h"
@@ -70,22 +71,18 @@ void TFichierBitmap::LireMasques() {
   FMasqueBleu = masques[2];
 }
 
-uint8_t TFichierBitmap::DecalageMasque(uint32_t masque) {
-  // A zero mask has no lowest bit; 0 keeps it a valid shift that decodes to 0.
-  if (masque == 0) return 0;
-  uint8_t decalage = 0;
-  while ((masque & 1u) == 0) {
-    masque >>= 1;
-    ++decalage;
-  }
-  return decalage;
+uint8_t TFichierBitmap::DecalageMasque(uint32_t masque) { return uint8_t(Canal(masque).decalage); }
+
+uint8_t TFichierBitmap::NbBitsMasque(uint32_t masque) { return uint8_t(Canal(masque).bits); }
+
+int32_t TFichierBitmap::NbEntrees() const {
+  if (FInfo == nullptr || FPalette == nullptr) return 0;
+  return std::clamp(FNbCouleurs, 0, std::max(FTailleInfo - 40, 0) / 4);
 }
 
-uint8_t TFichierBitmap::NbBitsMasque(uint32_t masque) {
-  uint8_t nombre = 0;
-  while (masque != 0) {
-    nombre += uint8_t(masque & 1u);
-    masque >>= 1;
-  }
-  return nombre;
+FormatPixels TFichierBitmap::Format() const {
+  FormatPixels f = FormatPixels::Classer(FEnteteInfo.biBitCount, FEnteteInfo.biWidth, FMasques, FMasqueRouge,
+                                         FMasqueVert, FMasqueBleu, FPalette, NbEntrees());
+  f.pas = FTailleLigne;
+  return f;
 }

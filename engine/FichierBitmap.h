@@ -6,6 +6,7 @@
 
 #include "platform/BitmapTypes.h"
 #include "platform/Fichiers.h"
+#include "platform/FormatPixels.h"
 #include "platform/Gdi.h"
 
 // What the tolerant reader met besides the image it made.
@@ -45,6 +46,10 @@ class TFichierBitmap {
   // The rows the info header describes, `octetsUtiles` used bytes each, lie
   // within the pixel buffer: what the pixel loops check before their first row.
   bool LignesDansTampon(int64_t octetsUtiles) const;
+  // The colour-table entries the header block really holds.
+  int32_t NbEntrees() const;
+  // The layout of the rows, as the pixel decoders read them.
+  FormatPixels Format() const;
 
   // Object and masks
   void Copier(const TFichierBitmap* source);
@@ -67,8 +72,8 @@ class TFichierBitmap {
   void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
   void ChargerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
 
-  // Drawing
-  bool Afficher(HDC dc, int32_t largeur, int32_t hauteur);
+  // Drawing, through the layer's own objects unless a test supplies others
+  bool Afficher(HDC dc, int32_t largeur, int32_t hauteur, FabriqueGdi& fabrique = FabriqueReelle());
   bool AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur);
 
   // Pixel operations
@@ -90,9 +95,6 @@ class TFichierBitmap {
 // Byte routines of the mirrors.
 uint8_t EchangerQuartets(uint8_t octet);
 uint8_t RenverserBits(uint8_t octet);
-
-// Stride of a row: the row's bits rounded up to whole bytes, then to 4 bytes.
-inline int64_t TailleLigne(int64_t nbBpp, int64_t largeur) { return ((nbBpp * largeur + 31) / 32) * 4; }
 
 // Caption of the engine's messages.
 inline constexpr const char* TITRE_KROVA = "KRova";

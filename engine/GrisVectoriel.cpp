@@ -28,6 +28,7 @@
 #include <tmmintrin.h>  // SSSE3, used where the processor has it
 
 #include "engine/GrisVectoriel.h"
+#include "platform/FormatPixels.h"
 
 namespace {
 
@@ -223,12 +224,6 @@ void MarquerSeizeDemies(uint64_t* demies, int32_t x, int bits) {
   std::memcpy(reinterpret_cast<uint8_t*>(demies) + x / 8, &seize, 2);
 }
 
-uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // 3-byte pixels: sixteen are three vectors, spread to four lanes of four
 // pixels (blue, green, red, 0) and packed back three bytes per grey.

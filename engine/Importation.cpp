@@ -32,10 +32,6 @@ constexpr int64_t RLE_EXPANSION = 128;
 
 Bloc<uint8_t> Allouer(int64_t taille) { return AllouerBlocDe<uint8_t>(size_t(taille)); }
 
-uint16_t Mot16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Mot32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The picture as the file describes it, whatever its header version.
 struct Source {
@@ -96,28 +92,28 @@ enum class Transcodage {
 bool MasquesGardes(const Source& s) {
   const uint32_t r = s.masques[0], g = s.masques[1], b = s.masques[2];
   if (s.nbBpp == 16) return (r == 0x7C00 && g == 0x03E0 && b == 0x001F) || (r == 0xF800 && g == 0x07E0 && b == 0x001F);
-  return r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF;
+  return MasquesOctetsBgr(r, g, b);
 }
 
-// One channel of a bit-field word, widened or narrowed to a byte.
-struct Canal {
-  uint32_t masque;
-  uint8_t decalage;
-  uint64_t maximum;  // the largest value of the channel once shifted down
+// One channel of a bit-field word scaled to a byte against the largest value
+// its field can hold once shifted down (the same as drawing's widening for a
+// field of contiguous bits; also defined for scattered bits and wide fields).
+struct CanalImporte {
+  Canal canal;
+  uint64_t maximum;
 
-  explicit Canal(uint32_t m) : masque(m), decalage(TFichierBitmap::DecalageMasque(m)), maximum(m >> decalage) {}
+  explicit CanalImporte(uint32_t m) : canal(m), maximum(m >> canal.decalage) {}
   uint32_t Octet(uint32_t pixel) const {
     if (maximum == 0) return 0;
-    const uint64_t valeur = (pixel & masque) >> decalage;
-    return uint32_t((valeur * 255 + maximum / 2) / maximum);
+    return uint32_t((uint64_t(canal.Lire(pixel)) * 255 + maximum / 2) / maximum);
   }
 };
 
 // One file row of bit-field words into a row of blue, green, red (and alpha) bytes.
 void LigneMasques(const uint8_t* s, uint8_t* d, int64_t largeur, int octetsSource, int octetsCible,
-                  const Canal (&canaux)[4]) {
+                  const CanalImporte (&canaux)[4]) {
   for (int64_t x = 0; x < largeur; ++x, s += octetsSource, d += octetsCible) {
-    const uint32_t pixel = octetsSource == 2 ? Mot16(s) : Mot32(s);
+    const uint32_t pixel = octetsSource == 2 ? Lire16(s) : Lire32(s);
     d[0] = uint8_t(canaux[2].Octet(pixel));
     d[1] = uint8_t(canaux[1].Octet(pixel));
     d[2] = uint8_t(canaux[0].Octet(pixel));
@@ -216,22 +212,22 @@ class DecodeurRle {
 std::string LireEntete(FichierLecture& fichier, Source& s) {
   uint8_t entete[ENTETE_MAX] = {};
   fichier.Lire(entete, 4);
-  s.tailleEntete = Mot32(entete);
+  s.tailleEntete = Lire32(entete);
   if (!TailleEnteteConnue(s.tailleEntete)) return "Mauvaise version des entêtes.";
   fichier.Lire(entete + 4, s.tailleEntete - 4);
   if (s.tailleEntete == ENTETE_OS2_1) {
-    s.largeur = Mot16(entete + 4);
-    s.hauteur = Mot16(entete + 6);
-    s.nbBpp = Mot16(entete + 10);
+    s.largeur = Lire16(entete + 4);
+    s.hauteur = Lire16(entete + 6);
+    s.nbBpp = Lire16(entete + 10);
     s.octetsParEntree = 3;
   } else {
-    s.largeur = int32_t(Mot32(entete + 4));
-    s.hauteur = int32_t(Mot32(entete + 8));
-    s.nbBpp = Mot16(entete + 14);
-    s.compression = Mot32(entete + 16);
-    s.xPixelsParMetre = int32_t(Mot32(entete + 24));
-    s.yPixelsParMetre = int32_t(Mot32(entete + 28));
-    s.clrUsed = Mot32(entete + 32);
+    s.largeur = int32_t(Lire32(entete + 4));
+    s.hauteur = int32_t(Lire32(entete + 8));
+    s.nbBpp = Lire16(entete + 14);
+    s.compression = Lire32(entete + 16);
+    s.xPixelsParMetre = int32_t(Lire32(entete + 24));
+    s.yPixelsParMetre = int32_t(Lire32(entete + 28));
+    s.clrUsed = Lire32(entete + 32);
   }
   if (const char* refus = RefusCompression(s)) return refus;
   if (!ProfondeurConnue(s.nbBpp)) return "Profondeur de " + std::to_string(s.nbBpp) + " bits par pixel non gérée.";
@@ -248,7 +244,7 @@ std::string LireEntete(FichierLecture& fichier, Source& s) {
       s.debutTable += suite;
     }
     const uint32_t lus = std::max(nbMasques, std::min(dansEntete, 4u));
-    for (uint32_t i = 0; i < lus; ++i) s.masques[i] = Mot32(entete + 40 + 4 * i);
+    for (uint32_t i = 0; i < lus; ++i) s.masques[i] = Lire32(entete + 40 + 4 * i);
   }
   return "";
 }
@@ -368,7 +364,8 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
       VerifierDisponible(fichier, debutPixels, uint64_t(ts.tailleImage));
       pixels = Allouer(tailleImage);
       Bloc<uint8_t> ligne = Allouer(ts.tailleLigne);
-      const Canal canaux[4] = {Canal(s.masques[0]), Canal(s.masques[1]), Canal(s.masques[2]), Canal(s.masques[3])};
+      const CanalImporte canaux[4] = {CanalImporte(s.masques[0]), CanalImporte(s.masques[1]), CanalImporte(s.masques[2]),
+                                      CanalImporte(s.masques[3])};
       fichier.Positionner(debutPixels);
       for (int64_t r = 0; r < nbLignes; ++r) {
         fichier.Lire(ligne.get(), size_t(ts.tailleLigne));

@@ -55,14 +55,7 @@ void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {
   // Rows of 0 bytes (width 0) have nothing to swap, and no scratch row.
   if (nbLignes < 2 || tailleLigne == 0) return;
   const Bloc<uint8_t> tampon = AllouerBlocDe<uint8_t>(size_t(tailleLigne));
-  uint8_t* ligne = tampon.get();
-  for (int64_t haut = 0, bas = nbLignes - 1; haut < bas; ++haut, --bas) {
-    uint8_t* a = pixels + haut * tailleLigne;
-    uint8_t* b = pixels + bas * tailleLigne;
-    std::memcpy(ligne, a, size_t(tailleLigne));
-    std::memcpy(a, b, size_t(tailleLigne));
-    std::memcpy(b, ligne, size_t(tailleLigne));
-  }
+  EchangerLignes(pixels, nbLignes, tailleLigne, tampon.get());
 }
 
 bool TFichierBitmap::OuvrirBitmap(FichierLecture& fichier, const std::string& chemin) {

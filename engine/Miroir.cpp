@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/Dimensions.h"
 #include "engine/FichierBitmap.h"
 #include "platform/Memoire.h"
 
@@ -116,17 +117,8 @@ uint8_t EchangerQuartets(uint8_t octet) { return uint8_t((octet << 4) | (octet >
 uint8_t RenverserBits(uint8_t octet) { return BITS_RENVERSES[octet]; }
 
 void TFichierBitmap::RenverserVertical() {
-  if (!ContientImage()) return;
-  const int32_t h = FEnteteInfo.biHeight;
-  if (h < 2 || !LignesDansTampon(0)) return;
-  const Bloc<uint8_t> tampon = LigneTampon(FTailleLigne);
-  uint8_t* haut = FPixels;
-  uint8_t* bas = FPixels + int64_t(h - 1) * FTailleLigne;
-  for (int32_t i = 0; i < h / 2; ++i, haut += FTailleLigne, bas -= FTailleLigne) {
-    std::memcpy(tampon.get(), haut, size_t(FTailleLigne));
-    std::memcpy(haut, bas, size_t(FTailleLigne));
-    std::memcpy(bas, tampon.get(), size_t(FTailleLigne));
-  }
+  if (!ContientImage() || !LignesDansTampon(0)) return;
+  InverserLignes(FPixels, FEnteteInfo.biHeight, FTailleLigne);
 }
 
 void TFichierBitmap::RenverserHorizontal() {

@@ -85,9 +85,14 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // Counts the contexts, bitmaps and brushes made and not yet released.
 int NombreObjetsGdi();
 
-// Fault injection for tests: while set, the call fails with a null handle.
-struct PannesGdi {
-  bool contexteMemoire = false;  // CreateCompatibleDC
-  bool bitmap = false;           // CreateCompatibleBitmap
+// Where a drawing gets its memory context and bitmap: the layer's own calls
+// in the program; a test supplies one that fails where the system would run
+// out of graphics resources (a null handle).
+class FabriqueGdi {
+ public:
+  virtual ~FabriqueGdi() = default;
+  virtual HDC CreerContexteMemoire(HDC dc);                        // CreateCompatibleDC
+  virtual HBITMAP CreerBitmap(HDC dc, int largeur, int hauteur);  // CreateCompatibleBitmap
 };
-PannesGdi& PannesGraphiques();
+
+FabriqueGdi& FabriqueReelle();

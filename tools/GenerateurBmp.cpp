@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/BitmapTypes.h"
+#include "platform/FormatPixels.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ bool EcrireOctets(const std::vector<uint8_t>& o, const std::string& sortie) {
 
 // The file's bytes; empty when its sizes do not fit a .bmp file.
 std::vector<uint8_t> Fabriquer(const Format& f, int64_t l, int64_t h, const Variante& v = {}) {
-  const int64_t ligne = ((f.nbBpp * l + 31) / 32) * 4;
+  const int64_t ligne = TailleLigne(f.nbBpp, l);
   const int64_t image = ligne * h;
   const int nbCouleurs = v.clrUsed != 0 ? int(v.clrUsed) : f.nbBpp <= 8 ? 1 << f.nbBpp : 0;
   const int64_t zone = (f.masques ? 12 : 4 * nbCouleurs) + v.ecart;
@@ -204,7 +205,7 @@ std::vector<uint8_t> EnRle(const std::vector<uint8_t>& classique) {
   const uint32_t offBits = Lire32(classique, 10);
   const int64_t l = int32_t(Lire32(classique, 18)), h = int32_t(Lire32(classique, 22));
   const bool quatre = classique[28] == 4;
-  const int64_t ligne = quatre ? ((4 * l + 31) / 32) * 4 : ((8 * l + 31) / 32) * 4;
+  const int64_t ligne = TailleLigne(quatre ? 4 : 8, l);
   const int64_t octets = quatre ? (l + 1) / 2 : l;
   std::vector<uint8_t> flux;
   for (int64_t y = 0; y < h; ++y) {

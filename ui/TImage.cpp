@@ -18,7 +18,7 @@ bool TImage::Afficher(TFichierBitmap& bitmap) {
   MontrerMessages(RecueillirMessages([&] {
     QPainter peintre(&FPicture);
     ContexteQt dc(peintre);
-    dessine = bitmap.Afficher(dc.Handle(), FPicture.width(), FPicture.height());
+    dessine = bitmap.Afficher(dc.Handle(), FPicture.width(), FPicture.height(), *FFabrique);
   }));
   return dessine;
 }

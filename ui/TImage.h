@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/Gdi.h"
+
 class TFichierBitmap;
 
 class TImage : public QWidget {
@@ -16,6 +18,10 @@ class TImage : public QWidget {
   // engine's; the caller invalidates the box.
   bool Afficher(TFichierBitmap& bitmap);
 
+  // Where the drawings get their graphics objects; the layer's own unless
+  // a test supplies another.
+  void UtiliserFabrique(FabriqueGdi& fabrique) { FFabrique = &fabrique; }
+
   // Null until the first drawing.
   const QImage& Picture() const { return FPicture; }
 
@@ -24,4 +30,5 @@ class TImage : public QWidget {
 
  private:
   QImage FPicture;
+  FabriqueGdi* FFabrique = &FabriqueReelle();
 };

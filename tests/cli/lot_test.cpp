@@ -667,7 +667,7 @@ TEST(LotDossier, InfosEtFichiersParEntree) {
 TEST(LotDossier, ModeDesFichiersNouveaux) {
   const std::string dossier = DossierTemporaire();
   std::vector<std::string> arguments;
-  for (int i = 0; i < 32; ++i) arguments.push_back(EcrireFixture(Image(5, 3, 24), "e" + std::to_string(i) + ".bmp"));
+  for (int i = 0; i < 32; ++i) arguments.push_back(EcrireFixture(Image(5, 3, 24), std::to_string(i) + ".bmp"));
   const std::string sorties = DossierTemporaire() + "/sorties";
   arguments.insert(arguments.end(), {"negatif", "-d", sorties, "-j", "8"});
   const mode_t ancien = ::umask(027);

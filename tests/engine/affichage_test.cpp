@@ -191,45 +191,60 @@ TEST(Affichage, ObjetNeufNeDessineRienSansMessage) {
   EXPECT_EQ(NombreObjetsGdi(), objets);
 }
 
+namespace {
+
+// Graphics objects where the system has no memory context left to give.
+class SansContexteMemoire : public FabriqueGdi {
+ public:
+  HDC CreerContexteMemoire(HDC) override { return nullptr; }
+};
+
 struct CasEchec {
   const char* nom;
-  bool palette;  // AfficherPalette, else Afficher
-  const char* texte;
-  const char* titre;
+  DescriptionBmp image;
+  bool palette = false;              // AfficherPalette, else Afficher
+  bool sansContexte = false;         // a null device context
+  bool tropGrand = false;            // a header claiming 2^29 pixels
+  bool sansContexteMemoire = false;  // the system gives no memory context
+  const char* texte = "";
+  const char* titre = "";
 };
+
+}  // namespace
 
 TEST(Affichage, ChaqueEchecASonMessageEtSonTitre) {
   const CasEchec cas[] = {
-      {"null context, Afficher", false, "Mauvais contexte graphique en paramètre.", "KRova"},
-      {"null context, AfficherPalette", true, "Mauvais contexte graphique en paramètre.", "Krova"},
-      {"bitmap too large", false, "Erreur à la création du Bitmap.", "KRova"},
-      {"memory context not made", false, "Erreur à la création du contexte graphique temporaire.", "Krova"},
-      {"depth not converted", false, "Erreur à l'affichage du Bitmap.", "Krova"},
+      {.nom = "null context, Afficher", .image = ImagePalette(8, 4), .sansContexte = true,
+       .texte = "Mauvais contexte graphique en paramètre.", .titre = "KRova"},
+      {.nom = "null context, AfficherPalette", .image = ImagePalette(8, 4), .palette = true, .sansContexte = true,
+       .texte = "Mauvais contexte graphique en paramètre.", .titre = "Krova"},
+      {.nom = "bitmap too large", .image = ImagePalette(8, 4), .tropGrand = true,
+       .texte = "Erreur à la création du Bitmap.", .titre = "KRova"},
+      {.nom = "memory context not made", .image = ImagePalette(8, 4), .sansContexteMemoire = true,
+       .texte = "Erreur à la création du contexte graphique temporaire.", .titre = "Krova"},
+      {.nom = "depth not converted", .image = ImagePalette(2, 4), .texte = "Erreur à l'affichage du Bitmap.",
+       .titre = "Krova"},
       // The 1 x 1 bitmap is made; no scan line of an image without rows is set.
-      {"0 x 0 image", false, "Erreur à l'affichage du Bitmap.", "Krova"},
-      {"no colour table", true, "Ce bitmap ne possède pas de palette.", "Krova"},
+      {.nom = "0 x 0 image", .image = Degrade(0, 0), .texte = "Erreur à l'affichage du Bitmap.", .titre = "Krova"},
+      {.nom = "no colour table", .image = Degrade(2, 2), .palette = true,
+       .texte = "Ce bitmap ne possède pas de palette.", .titre = "Krova"},
   };
   for (const CasEchec& c : cas) {
     SCOPED_TRACE(c.nom);
-    const std::string nom = c.nom;
     TFichierBitmap bitmap;
-    DescriptionBmp d = ImagePalette(8, 4);
-    if (nom == "depth not converted") d = ImagePalette(2, 4);
-    if (nom == "no colour table") d = Degrade(2, 2);
-    if (nom == "0 x 0 image") d = Degrade(0, 0);
-    ChargerDescription(bitmap, d);
+    ChargerDescription(bitmap, c.image);
     ASSERT_TRUE(bitmap.FCharge);
-    if (nom == "bitmap too large") {
-      bitmap.FEnteteInfo.biWidth = 1 << 15;  // 2^29 pixels; the rows are never reached
+    if (c.tropGrand) {
+      bitmap.FEnteteInfo.biWidth = 1 << 15;  // the rows are never reached
       bitmap.FEnteteInfo.biHeight = 1 << 14;
     }
     Surface surface(8, 8);
-    HDC dc = nom.starts_with("null context") ? nullptr : surface.Dc();
-    PannesGraphiques().contexteMemoire = nom == "memory context not made";
+    HDC dc = c.sansContexte ? nullptr : surface.Dc();
+    SansContexteMemoire sansContexte;
+    FabriqueGdi& fabrique = c.sansContexteMemoire ? sansContexte : FabriqueReelle();
     const int objets = NombreObjetsGdi();
     EnregistreurMessages enregistreur;
-    const bool dessine = c.palette ? bitmap.AfficherPalette(dc, 8, 8) : bitmap.Afficher(dc, 8, 8);
-    PannesGraphiques() = PannesGdi{};
+    const bool dessine = c.palette ? bitmap.AfficherPalette(dc, 8, 8) : bitmap.Afficher(dc, 8, 8, fabrique);
     EXPECT_FALSE(dessine);
     ASSERT_EQ(enregistreur.messages.size(), 1u);
     EXPECT_EQ(enregistreur.messages[0].texte, c.texte);

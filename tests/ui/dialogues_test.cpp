@@ -26,6 +26,12 @@
 namespace {
 using Rvb = std::array<int, 3>;  // red, green, blue
 
+// Graphics objects where the system has no bitmap left to give.
+class SansBitmap : public FabriqueGdi {
+ public:
+  HBITMAP CreerBitmap(HDC, int, int) override { return nullptr; }
+};
+
 const QString kConfirmation = QString::fromUtf8("Ce changement est irréversible alors désirez-vous quand même l'effectuer ? ");
 
 void Cliquer(TUpDown* spinner, bool haut) {
@@ -460,9 +466,10 @@ class TestDialogues : public QObject {
       peintreOuvert = peintreOuvert || FrmAjuste->ImgPreview->Picture().paintingActive();
       return ReponseMessage::Ok;
     });
-    PannesGraphiques().bitmap = true;
+    SansBitmap sansBitmap;
+    FrmAjuste->ImgPreview->UtiliserFabrique(sansBitmap);
     QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [] {}));
-    PannesGraphiques() = PannesGdi{};
+    FrmAjuste->ImgPreview->UtiliserFabrique(FabriqueReelle());
     InstallerPresentateur(precedent);
     QCOMPARE(textes, (std::vector<std::string>{"Erreur à la création du Bitmap.",
                                                "Erreur à l'affichage du Bitmap comme preview."}));
