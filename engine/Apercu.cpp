@@ -50,46 +50,31 @@ void TFichierBitmap::CopierApercu(const TFichierBitmap* source, int32_t largeur,
   const int64_t pas = TailleLigne(nbBpp, l);
   const int64_t taille = pas * h;
 
-  auto* info = static_cast<BITMAPINFO*>(AllouerBloc(size_t(source->FTailleInfo)));
-  uint8_t* pixels = nullptr;
-  try {
-    pixels = static_cast<uint8_t*>(AllouerBloc(size_t(taille)));
-  } catch (...) {
-    LibererBloc(info);
-    throw;
-  }
-  std::memset(pixels, 0, size_t(taille));
+  Bloc<BITMAPINFO> info = AllouerBlocDe<BITMAPINFO>(size_t(source->FTailleInfo));
+  Bloc<uint8_t> pixels = AllouerBlocDe<uint8_t>(size_t(taille));
+  std::memset(pixels.get(), 0, size_t(taille));
   const std::vector<int64_t> colonnes = Echantillons(largeurSource, l);
   const std::vector<int64_t> rangees = Echantillons(hauteurSource, h);  // from the top
   for (int64_t j = 0; j < h; ++j) {
     // Rows are stored bottom row first.
     const uint8_t* ligneSource = source->FPixels + (hauteurSource - 1 - rangees[size_t(j)]) * source->FTailleLigne;
-    uint8_t* ligne = pixels + (h - 1 - j) * pas;
+    uint8_t* ligne = pixels.get() + (h - 1 - j) * pas;
     for (int64_t i = 0; i < l; ++i) CopierPixel(ligneSource, colonnes[size_t(i)], ligne, i, nbBpp);
   }
-  std::memcpy(info, source->FInfo, size_t(source->FTailleInfo));
+  std::memcpy(info.get(), source->FInfo, size_t(source->FTailleInfo));
   LibererBlocs();
 
-  FEnteteFichier = source->FEnteteFichier;
-  FEnteteInfo = source->FEnteteInfo;
+  ReprendreDescription(*source);
   FEnteteInfo.biWidth = int32_t(l);
   FEnteteInfo.biHeight = int32_t(h);
   FEnteteInfo.biSizeImage = uint32_t(taille);
   FEnteteFichier.bfSize = uint32_t(FEnteteFichier.bfOffBits + taille);
   FLargeur = int32_t(l);
   FHauteur = int32_t(h);
-  FNbBpp = source->FNbBpp;
-  FNbCouleurs = source->FNbCouleurs;
   FTailleLigne = int32_t(pas);
   FTailleImage = int32_t(taille);
-  FTaillePalette = source->FTaillePalette;
-  FTailleInfo = source->FTailleInfo;
-  FMasques = source->FMasques;
-  FMasqueRouge = source->FMasqueRouge;
-  FMasqueVert = source->FMasqueVert;
-  FMasqueBleu = source->FMasqueBleu;
-  FInfo = info;
+  FInfo = info.release();
   std::memcpy(FInfo, &FEnteteInfo, sizeof(BITMAPINFOHEADER));
   FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
-  FPixels = pixels;
+  FPixels = pixels.release();
 }

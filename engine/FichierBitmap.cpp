@@ -34,21 +34,7 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
   Bloc<BITMAPINFO> info = AllouerBlocDe<BITMAPINFO>(size_t(source->FTailleInfo));
   Bloc<uint8_t> pixels = AllouerBlocDe<uint8_t>(size_t(source->FTailleImage));
   LibererBlocs();
-
-  FLargeur = source->FLargeur;
-  FHauteur = source->FHauteur;
-  FNbBpp = source->FNbBpp;
-  FNbCouleurs = source->FNbCouleurs;
-  FTailleImage = source->FTailleImage;
-  FEnteteFichier = source->FEnteteFichier;
-  FEnteteInfo = source->FEnteteInfo;
-  FTailleLigne = source->FTailleLigne;
-  FTaillePalette = source->FTaillePalette;
-  FTailleInfo = source->FTailleInfo;
-  FMasques = source->FMasques;
-  FMasqueRouge = source->FMasqueRouge;
-  FMasqueVert = source->FMasqueVert;
-  FMasqueBleu = source->FMasqueBleu;
+  ReprendreDescription(*source);
 
   FInfo = info.release();
   if (FInfo != nullptr) {
@@ -61,6 +47,23 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
   }
   FPixels = pixels.release();
   if (FPixels != nullptr && source->FPixels != nullptr) std::memcpy(FPixels, source->FPixels, size_t(FTailleImage));
+}
+
+void TFichierBitmap::ReprendreDescription(const TFichierBitmap& source) {
+  FLargeur = source.FLargeur;
+  FHauteur = source.FHauteur;
+  FNbBpp = source.FNbBpp;
+  FNbCouleurs = source.FNbCouleurs;
+  FTailleImage = source.FTailleImage;
+  FEnteteFichier = source.FEnteteFichier;
+  FEnteteInfo = source.FEnteteInfo;
+  FTailleLigne = source.FTailleLigne;
+  FTaillePalette = source.FTaillePalette;
+  FTailleInfo = source.FTailleInfo;
+  FMasques = source.FMasques;
+  FMasqueRouge = source.FMasqueRouge;
+  FMasqueVert = source.FMasqueVert;
+  FMasqueBleu = source.FMasqueBleu;
 }
 
 void TFichierBitmap::LireMasques() {

@@ -87,6 +87,8 @@ class TFichierBitmap {
 
  private:
   void LibererBlocs();
+  // Takes every field of `source` but its blocks.
+  void ReprendreDescription(const TFichierBitmap& source);
   // Opens a bitmap for either reader; false (after its message) when there
   // is no regular file of that name.
   bool OuvrirBitmap(FichierLecture& fichier, const std::string& chemin);

@@ -1,6 +1,6 @@
-// Running out of memory in a depth conversion after its new pixel buffer is
-// made, when its lookup table is allocated: the conversion raises
-// std::bad_alloc, the image stays as it was and no byte stays allocated.
+// Running out of memory after an operation's new blocks are made, when its
+// lookup or sample table is allocated: the operation raises std::bad_alloc,
+// the image stays as it was and no byte stays allocated.
 // The failure comes from this program's own operator new, which refuses the
 // next request once armed; every other request goes to malloc.
 #include <gtest/gtest.h>
@@ -94,6 +94,31 @@ TEST(ConversionSansMemoire, TableRefuseeApresLeNouveauTampon) {
       EXPECT_EQ(int(b.FEnteteInfo.biBitCount), cible);
     }
   }
+}
+
+// The preview copy makes its header and pixel blocks, then its tables of
+// sampled columns and rows.
+TEST(ConversionSansMemoire, ApercuSansTableDEchantillons) {
+  TFichierBitmap source;
+  // Blocks larger than malloc's per-thread cache, so that freed ones leave the count.
+  ChargerDescription(source, Description(256, 192, 8, {{1, 2, 3}}));
+  ASSERT_TRUE(source.FCharge);
+  TFichierBitmap apercu;
+  apercu.Copier(&source);
+  const std::vector<uint8_t> octets(apercu.FPixels, apercu.FPixels + apercu.FTailleImage);
+  const std::size_t avant = OctetsAlloues();
+
+  prochaineAllocationRefusee = true;
+  EXPECT_THROW(apercu.CopierApercu(&source, 64, 48), std::bad_alloc);
+  const bool refusee = !prochaineAllocationRefusee;
+  prochaineAllocationRefusee = false;
+
+  EXPECT_TRUE(refusee);
+  EXPECT_EQ(OctetsAlloues(), avant);
+  EXPECT_EQ(apercu.FEnteteInfo.biWidth, 256);
+  EXPECT_EQ(std::vector<uint8_t>(apercu.FPixels, apercu.FPixels + apercu.FTailleImage), octets);
+  apercu.CopierApercu(&source, 64, 48);
+  EXPECT_EQ(apercu.FEnteteInfo.biWidth, 64);
 }
 
 }  // namespace
