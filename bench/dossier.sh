@@ -20,14 +20,8 @@ BUILD=${1:-build}
 RUNS=${2:-5}
 TOOL_RUNS=${3:-3}
 NOMBRE=${KROVA_BENCH_FICHIERS:-200}
-GEN=$(realpath "$BUILD/tools/krova-gen")
-LOT=$(realpath "$BUILD/cli/krova-lot")
-for exe in "$GEN" "$LOT"; do
-  [[ -x $exe ]] || { echo "dossier.sh : $exe absent (cmake --build $BUILD --target krova-gen krova-lot)" >&2; exit 2; }
-done
-for outil in hyperfine python3; do
-  command -v $outil >/dev/null || { echo "dossier.sh : $outil absent" >&2; exit 2; }
-done
+source "$(dirname "$0")/commun.sh"
+programmes_krova dossier.sh "$BUILD"
 GM=""; IM=""
 if command -v gm >/dev/null; then GM=gm; else echo "dossier.sh : GraphicsMagick (gm) absent, ligne ignorée" >&2; fi
 if command -v mogrify >/dev/null; then IM=mogrify; else echo "dossier.sh : ImageMagick (mogrify) absent, ligne ignorée" >&2; fi
@@ -43,30 +37,24 @@ for i in $(seq -w 1 "$NOMBRE"); do cp modele.bmp "entrees/image-$i.bmp"; done
 sync
 echo "dossier.sh : $NOMBRE fichiers de $(stat -c %s modele.bmp) octets, grande image de $(stat -c %s grande.bmp) octets" >&2
 
-mesurer() {  # name runs prepare command
-  local nom=$1 runs=$2 preparer=$3; shift 3
-  hyperfine --style none --warmup 1 --runs "$runs" --prepare "$preparer" --export-json "$nom.json" "$*" >/dev/null 2>&1 \
-    || echo '{"results": [{"median": null, "user": null, "system": null}]}' >"$nom.json"
-}
-
 DOSSIER_VIDE="rm -rf sorties && mkdir sorties && sync"
-mesurer lot "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties"
-mesurer lot-j1 "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties -j 1"
-mesurer lot-sync "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties --sync"
-mesurer cp "$RUNS" "$DOSSIER_VIDE" "cp entrees/*.bmp sorties/"
-mesurer boucle "$TOOL_RUNS" "$DOSSIER_VIDE" \
+mesurer lot.json "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties"
+mesurer lot-j1.json "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties -j 1"
+mesurer lot-sync.json "$RUNS" "$DOSSIER_VIDE" "'$LOT' entrees/*.bmp negatif -d sorties --sync"
+mesurer cp.json "$RUNS" "$DOSSIER_VIDE" "cp entrees/*.bmp sorties/"
+mesurer boucle.json "$TOOL_RUNS" "$DOSSIER_VIDE" \
   "for f in entrees/*.bmp; do '$LOT' \"\$f\" negatif -o \"sorties/\${f##*/}\" || exit 1; done"
-[[ -n $GM ]] && mesurer gm "$TOOL_RUNS" "$DOSSIER_VIDE" "cd entrees && gm mogrify -output-directory ../sorties -negate *.bmp"
-[[ -n $IM ]] && mesurer im "$TOOL_RUNS" "$DOSSIER_VIDE" "mogrify -path sorties -negate entrees/*.bmp"
+[[ -n $GM ]] && mesurer gm.json "$TOOL_RUNS" "$DOSSIER_VIDE" "cd entrees && gm mogrify -output-directory ../sorties -negate *.bmp"
+[[ -n $IM ]] && mesurer im.json "$TOOL_RUNS" "$DOSSIER_VIDE" "mogrify -path sorties -negate entrees/*.bmp"
 
 NOUVEAU="rm -f nouveau.bmp && sync"
 EXISTANT="cp grande.bmp existant.bmp && sync"
-mesurer g-lot "$RUNS" "$NOUVEAU" "'$LOT' grande.bmp negatif -o nouveau.bmp"
-mesurer g-cp "$RUNS" "$NOUVEAU" "cp grande.bmp nouveau.bmp"
-[[ -n $GM ]] && mesurer g-gm "$TOOL_RUNS" "$NOUVEAU" "gm convert grande.bmp -negate nouveau.bmp"
-mesurer g-lot-remplace "$RUNS" "$EXISTANT" "'$LOT' grande.bmp negatif -o existant.bmp"
-mesurer g-cp-remplace "$RUNS" "$EXISTANT" "cp grande.bmp existant.bmp"
-mesurer g-cpsync-remplace "$RUNS" "$EXISTANT" "cp grande.bmp existant.bmp && sync existant.bmp"
+mesurer g-lot.json "$RUNS" "$NOUVEAU" "'$LOT' grande.bmp negatif -o nouveau.bmp"
+mesurer g-cp.json "$RUNS" "$NOUVEAU" "cp grande.bmp nouveau.bmp"
+[[ -n $GM ]] && mesurer g-gm.json "$TOOL_RUNS" "$NOUVEAU" "gm convert grande.bmp -negate nouveau.bmp"
+mesurer g-lot-remplace.json "$RUNS" "$EXISTANT" "'$LOT' grande.bmp negatif -o existant.bmp"
+mesurer g-cp-remplace.json "$RUNS" "$EXISTANT" "cp grande.bmp existant.bmp"
+mesurer g-cpsync-remplace.json "$RUNS" "$EXISTANT" "cp grande.bmp existant.bmp && sync existant.bmp"
 
 # Start-up: a 4 x 4 image, each command run without a shell in between.
 "$GEN" image 24 4 4 petit.bmp

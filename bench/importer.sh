@@ -15,13 +15,8 @@ set -euo pipefail
 BUILD=${1:-build}
 RUNS=${2:-5}
 TOOL_RUNS=${3:-3}
-GEN=$BUILD/tools/krova-gen
-LOT=$BUILD/cli/krova-lot
-for exe in "$GEN" "$LOT"; do
-  [[ -x $exe ]] || { echo "importer.sh : $exe absent (cmake --build $BUILD --target krova-gen krova-lot)" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "importer.sh : hyperfine absent" >&2; exit 2; }
-command -v python3 >/dev/null || { echo "importer.sh : python3 absent" >&2; exit 2; }
+source "$(dirname "$0")/commun.sh"
+programmes_krova importer.sh "$BUILD"
 # ImageMagick's own convert, not a wrapper earlier in PATH, when it is there.
 IM=""
 if [[ -x /usr/bin/convert ]]; then IM=/usr/bin/convert; elif command -v convert >/dev/null; then IM=convert; fi
@@ -32,24 +27,20 @@ if command -v gm >/dev/null; then GM=gm; else echo "importer.sh : GraphicsMagick
 WORK=$(mktemp -d "${KROVA_BENCH_DIR:-/tmp}/krova-importer-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/sortie.bmp
+EFFACER="rm -f '$OUT'"
 FORMATS="rle8 v5-24"
 
-mesurer() {  # json-file runs command
-  local json=$1 runs=$2; shift 2
-  hyperfine --style none --warmup 1 --runs "$runs" --prepare "rm -f '$OUT'" --export-json "$json" "$*" >/dev/null 2>&1 \
-    || echo "{\"results\": [{\"median\": null}]}" >"$json"
-}
 
 for f in $FORMATS; do
   IN=$WORK/image-$f.bmp
   "$GEN" image "$f" 8000 6000 "$IN"
   stat -c %s "$IN" >"$WORK/$f.taille"
   echo "importer.sh : $f ($(cat "$WORK/$f.taille") octets)" >&2
-  mesurer "$WORK/$f.cp.json" "$RUNS" "cp '$IN' '$OUT'"
-  mesurer "$WORK/$f.lot.json" "$RUNS" "$LOT importer '$IN' -o '$OUT'"
+  mesurer "$WORK/$f.cp.json" "$RUNS" "$EFFACER" "cp '$IN' '$OUT'"
+  mesurer "$WORK/$f.lot.json" "$RUNS" "$EFFACER" "$LOT importer '$IN' -o '$OUT'"
   "$LOT" importer "$IN" -o "$OUT" && stat -c %s "$OUT" >"$WORK/$f.sortie"
-  [[ -n $IM ]] && mesurer "$WORK/$f.im.json" "$TOOL_RUNS" "$IM '$IN' 'BMP3:$OUT'"
-  [[ -n $GM ]] && mesurer "$WORK/$f.gm.json" "$TOOL_RUNS" "gm convert '$IN' 'BMP3:$OUT'"
+  [[ -n $IM ]] && mesurer "$WORK/$f.im.json" "$TOOL_RUNS" "$EFFACER" "$IM '$IN' 'BMP3:$OUT'"
+  [[ -n $GM ]] && mesurer "$WORK/$f.gm.json" "$TOOL_RUNS" "$EFFACER" "gm convert '$IN' 'BMP3:$OUT'"
   rm -f "$IN" "$OUT"
 done
 

@@ -18,13 +18,8 @@ BUILD=${1:-build}
 RUNS=${2:-5}
 TOOL_RUNS=${3:-3}
 FORMATS=${KROVA_BENCH_FORMATS:-"1 4 8 16 16-565 24 32 32-masques"}
-GEN=$BUILD/tools/krova-gen
-LOT=$BUILD/cli/krova-lot
-for exe in "$GEN" "$LOT"; do
-  [[ -x $exe ]] || { echo "lot.sh : $exe absent (cmake --build $BUILD --target krova-gen krova-lot)" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "lot.sh : hyperfine absent" >&2; exit 2; }
-command -v python3 >/dev/null || { echo "lot.sh : python3 absent" >&2; exit 2; }
+source "$(dirname "$0")/commun.sh"
+programmes_krova lot.sh "$BUILD"
 
 IM=""; GM=""
 if command -v convert >/dev/null; then IM=convert; else echo "lot.sh : ImageMagick (convert) absent, colonne ignorée" >&2; fi
@@ -33,6 +28,7 @@ if command -v gm >/dev/null; then GM=gm; else echo "lot.sh : GraphicsMagick (gm)
 WORK=$(mktemp -d "${KROVA_BENCH_DIR:-/tmp}/krova-lot-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/sortie.bmp
+EFFACER="rm -f '$OUT'"
 
 # name | krova-lot operation | ImageMagick options | GraphicsMagick options
 # ImageMagick writes BMP3 (40-byte header) except for the alpha case.
@@ -47,27 +43,22 @@ OPERATIONS=(
   "32bits|32bits|-alpha set -type TrueColorAlpha|-type TrueColorMatte"
 )
 
-mesurer() {  # json-file runs command
-  local json=$1 runs=$2; shift 2
-  hyperfine --style none --warmup 1 --runs "$runs" --prepare "rm -f '$OUT'" --export-json "$json" "$*" >/dev/null 2>&1 \
-    || echo "{\"results\": [{\"median\": null}]}" >"$json"
-}
 
 for f in $FORMATS; do
   IN=$WORK/image-$f.bmp
   "$GEN" image "$f" 8000 6000 "$IN"
   echo "lot.sh : format $f ($(stat -c %s "$IN") octets)" >&2
-  mesurer "$WORK/$f.cp.json" "$RUNS" "cp '$IN' '$OUT'"
-  mesurer "$WORK/$f.cpsync.json" "$RUNS" "cp '$IN' '$OUT' && sync '$OUT'"
+  mesurer "$WORK/$f.cp.json" "$RUNS" "$EFFACER" "cp '$IN' '$OUT'"
+  mesurer "$WORK/$f.cpsync.json" "$RUNS" "$EFFACER" "cp '$IN' '$OUT' && sync '$OUT'"
   for ligne in "${OPERATIONS[@]}"; do
     IFS='|' read -r nom lot im gm <<<"$ligne"
-    mesurer "$WORK/$f.$nom.lot.json" "$RUNS" "$LOT" "'$IN'" $lot -o "'$OUT'"
+    mesurer "$WORK/$f.$nom.lot.json" "$RUNS" "$EFFACER" "$LOT" "'$IN'" $lot -o "'$OUT'"
     if [[ -n $im && -n $IM ]]; then
       format=BMP3; [[ $nom == 32bits ]] && format=BMP
-      mesurer "$WORK/$f.$nom.im.json" "$TOOL_RUNS" convert "'$IN'" $im "$format:'$OUT'"
+      mesurer "$WORK/$f.$nom.im.json" "$TOOL_RUNS" "$EFFACER" convert "'$IN'" $im "$format:'$OUT'"
     fi
     if [[ -n $gm && -n $GM ]]; then
-      mesurer "$WORK/$f.$nom.gm.json" "$TOOL_RUNS" gm convert "'$IN'" $gm "'$OUT'"
+      mesurer "$WORK/$f.$nom.gm.json" "$TOOL_RUNS" "$EFFACER" gm convert "'$IN'" $gm "'$OUT'"
     fi
   done
   rm -f "$IN" "$OUT"
