@@ -25,6 +25,7 @@
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 #include "support/FabriqueImport.h"
+#include "support/Surface.h"
 
 namespace {
 
@@ -385,15 +386,9 @@ namespace {
 QImage DessinDuMoteur(const std::string& entree, int largeur, int hauteur) {
   TFichierBitmap bitmap;
   bitmap.ChargerFichier(entree);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP surface = CreateCompatibleBitmap(dc, largeur, hauteur);
-  HGDIOBJ ancien = SelectObject(dc, surface);
-  EXPECT_TRUE(bitmap.Afficher(dc, largeur, hauteur));
-  QImage image = ImageDuContexte(dc);
-  SelectObject(dc, ancien);
-  DeleteDC(dc);
-  DeleteObject(surface);
-  return image.convertToFormat(QImage::Format_RGB32);
+  QImage image = DessinSurSurface(bitmap, largeur, hauteur);
+  EXPECT_FALSE(image.isNull());
+  return image;
 }
 }  // namespace
 

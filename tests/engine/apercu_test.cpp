@@ -11,20 +11,15 @@
 #include "platform/GdiQt.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Surface.h"
 
 namespace {
 constexpr int BOITE = 160;
 
 // The bitmap drawn over a BOITE x BOITE memory surface.
 QImage Dessin(TFichierBitmap& bitmap) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP surface = CreateCompatibleBitmap(dc, BOITE, BOITE);
-  HGDIOBJ ancien = SelectObject(dc, surface);
-  EXPECT_TRUE(bitmap.Afficher(dc, BOITE, BOITE));
-  QImage image = ImageDuContexte(dc);
-  SelectObject(dc, ancien);
-  DeleteDC(dc);
-  DeleteObject(surface);
+  QImage image = DessinSurSurface(bitmap, BOITE, BOITE);
+  EXPECT_FALSE(image.isNull());
   return image;
 }
 
