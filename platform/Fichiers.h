@@ -42,6 +42,7 @@ class SystemeFichiers {
   virtual ~SystemeFichiers() = default;
   virtual int Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode);  // openat
   virtual ssize_t Lire(int descripteur, void* destination, std::size_t taille);
+  virtual ssize_t LireA(int descripteur, void* destination, std::size_t taille, off_t position);  // pread
   virtual ssize_t Ecrire(int descripteur, const void* source, std::size_t taille);
   virtual ssize_t EcrireA(int descripteur, const void* source, std::size_t taille, off_t position);  // pwrite
   virtual int Tronquer(int descripteur, off_t taille);
@@ -66,6 +67,9 @@ class FichierLecture {
   // every other failure raises EInOutError.
   bool Ouvrir(const std::string& nom);
   // Reads exactly `taille` bytes; a short read raises IO_LECTURE_FIN_FICHIER.
+  // A large read is shared out in slices between a few threads: filling a
+  // fresh buffer is mostly the kernel clearing and copying its pages, which
+  // one core does at a fraction of the memory's speed.
   void Lire(void* destination, std::size_t taille);
   // Reads up to `taille` bytes; 0 at the end of the file.
   std::size_t LireAuPlus(void* destination, std::size_t taille);
@@ -75,6 +79,8 @@ class FichierLecture {
   void Fermer();
 
  private:
+  void LireEnTranches(unsigned char* destination, std::size_t taille);
+
   SystemeFichiers& FSysteme;
   int FDescripteur = -1;
   std::uint64_t FPosition = 0;

@@ -2,9 +2,11 @@
 // every input that once failed, replayed through the fuzz targets' checks;
 // I/O faults at every byte of a load and of a save, for every depth.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -234,6 +236,76 @@ TEST(Fiabilite, ChargementEnPanneAChaqueOctet) {
     }
   }
   EXPECT_TRUE(enregistreur.messages.empty());
+}
+
+// A read large enough to be shared out between threads gives the bytes of a
+// read from the start, continues where it ends, and reports the failure such
+// a read meets first: a fault, or the end of a file cut short after opening.
+TEST(Fiabilite, GrandeLectureEnTranches) {
+  constexpr int32_t COTE = 8192;  // 64 MiB of 8-bit rows
+  std::vector<uint8_t> fichier;
+  {
+    // Each row starts with its number, so bytes read to the wrong place show.
+    std::vector<std::vector<uint8_t>> lignes(COTE, std::vector<uint8_t>(COTE));
+    for (int32_t r = 0; r < COTE; ++r) {
+      for (int32_t i = 0; i < COTE; ++i) lignes[size_t(r)][size_t(i)] = uint8_t(i * 37 + 5);
+      std::memcpy(lignes[size_t(r)].data(), &r, sizeof r);
+    }
+    fichier = FabriquerBmp(Description(COTE, COTE, 8, std::move(lignes)));
+  }
+  const std::string dossier = DossierTemporaire();
+  const std::string chemin = dossier + "/grande.bmp";
+  EcrireFichier(chemin, fichier);
+  const size_t taille = fichier.size();
+  const size_t debutPixels = taille - size_t(COTE) * COTE;
+
+  std::vector<uint8_t> lu(taille);
+  FichierLecture f;
+  ASSERT_TRUE(f.Ouvrir(chemin));
+  f.Lire(lu.data(), debutPixels);
+  f.Lire(lu.data() + debutPixels, taille - debutPixels - 1);
+  f.Lire(lu.data() + taille - 1, 1);
+  f.Fermer();
+  EXPECT_TRUE(lu == fichier);
+
+  TFichierBitmap b;
+  b.ChargerFichier(chemin);
+  ASSERT_TRUE(b.FCharge);
+  EXPECT_TRUE(Pixels(b) == std::vector<uint8_t>(fichier.begin() + long(debutPixels), fichier.end()));
+
+  struct Cas {
+    const char* nom;
+    int64_t panne;  // the first byte a read fails at, or -1
+    int64_t coupe;  // the length the file is cut to once opened, or -1
+    int code;
+  };
+  const int64_t MIO = int64_t(1) << 20;
+  const int64_t fin = int64_t(taille);
+  const Cas cas[] = {
+      {"panne au début", MIO, -1, IO_ERREUR_SYSTEME + EIO},
+      {"panne au dernier octet", fin - 1, -1, IO_ERREUR_SYSTEME + EIO},
+      {"fichier coupé vers la fin", -1, fin - MIO, IO_LECTURE_FIN_FICHIER},
+      // A later slice meets the fault, the first one the cut: the cut is what
+      // a read from the start meets.
+      {"fichier coupé au début, panne au milieu", 32 * MIO, MIO, IO_LECTURE_FIN_FICHIER},
+  };
+  const std::string copie = dossier + "/coupee.bmp";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireFichier(copie, fichier);
+    SystemeEnPanne systeme(LectureEnPanneA(c.panne));
+    FichierLecture lecture(systeme);
+    ASSERT_TRUE(lecture.Ouvrir(copie));
+    if (c.coupe >= 0) {
+      ASSERT_EQ(::truncate(copie.c_str(), c.coupe), 0);
+    }
+    try {
+      lecture.Lire(lu.data(), taille);
+      ADD_FAILURE() << "lecture sans erreur";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, c.code);
+    }
+  }
 }
 
 TEST(Fiabilite, SauvegardeEnPanneAChaqueOctet) {

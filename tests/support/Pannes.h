@@ -32,13 +32,12 @@ class SystemeEnPanne : public SystemeFichiers {
     return SystemeFichiers::Ouvrir(dossier, nom, drapeaux, mode);
   }
   ssize_t Lire(int descripteur, void* destination, std::size_t taille) override {
-    const std::int64_t limite = pannes.lectureApresOctets;
-    const off_t position = ::lseek(descripteur, 0, SEEK_CUR);
-    if (limite >= 0 && position + std::int64_t(taille) > limite) {
-      if (position >= limite) return Erreur(EIO);
-      taille = std::size_t(limite - position);
-    }
+    if (!BornerLecture(::lseek(descripteur, 0, SEEK_CUR), taille)) return Erreur(EIO);
     return SystemeFichiers::Lire(descripteur, destination, taille);
+  }
+  ssize_t LireA(int descripteur, void* destination, std::size_t taille, off_t position) override {
+    if (!BornerLecture(position, taille)) return Erreur(EIO);
+    return SystemeFichiers::LireA(descripteur, destination, taille, position);
   }
   ssize_t Ecrire(int descripteur, const void* source, std::size_t taille) override {
     return Limiter(::lseek(descripteur, 0, SEEK_CUR), taille, [&](std::size_t n) {
@@ -73,6 +72,14 @@ class SystemeEnPanne : public SystemeFichiers {
   static int Erreur(int numero) {
     errno = numero;
     return -1;
+  }
+  // A read reaching the limit reads what comes before it; one starting there fails.
+  bool BornerLecture(std::int64_t position, std::size_t& taille) const {
+    const std::int64_t limite = pannes.lectureApresOctets;
+    if (limite < 0 || position + std::int64_t(taille) <= limite) return true;
+    if (position >= limite) return false;
+    taille = std::size_t(limite - position);
+    return true;
   }
   // A write reaching the limit writes what fits, and the next one fails; the
   // fault then clears, as a disk that had room again would.
