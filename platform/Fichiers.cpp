@@ -315,6 +315,11 @@ ssize_t ListerDescripteur(const void* descripteur, char* noms, size_t taille) {
 
 // ---------------------------------------------------------------- writing
 
+namespace {
+// The stretch of a replacement written before its pages are sent to the disk.
+constexpr std::size_t ECRITURE_ANTICIPEE = std::size_t(8) << 20;
+}  // namespace
+
 FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme)
     : FSysteme(systeme), FNomDonne(cible) {
   // A constructor that throws runs no destructor: what was opened is released here.
@@ -454,12 +459,21 @@ void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
     FContenu.insert(FContenu.end(), octets, octets + taille);
     return;
   }
+  // A replacement is synced before its rename: its pages are handed to the
+  // disk a stretch at a time as they are written, so that the sync only
+  // waits for the last ones.
+  const std::size_t morceau = FManiere == Maniere::Remplacement ? ECRITURE_ANTICIPEE : taille;
   std::size_t ecrits = 0;
   while (ecrits < taille) {
-    const ssize_t n = FSysteme.Ecrire(FDescripteur, octets + ecrits, taille - ecrits);
+    const ssize_t n = FSysteme.Ecrire(FDescripteur, octets + ecrits, std::min(morceau, taille - ecrits));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Echec(n < 0 ? errno : ENOSPC);
     ecrits += static_cast<std::size_t>(n);
+    if (FManiere == Maniere::Remplacement) {
+      // Only a hint: where it is refused, the sync does all the work.
+      ::sync_file_range(FDescripteur, off_t(FEcrits), off_t(n), SYNC_FILE_RANGE_WRITE);
+      FEcrits += std::uint64_t(n);
+    }
   }
 }
 

@@ -122,6 +122,7 @@ class FichierEcriture {
   int FDescripteur = -1;
   std::string FTemporaire;  // name of a named temporary in the folder, or empty
   int FEmplacement = -1;    // its entry in the signal handler's table
+  std::uint64_t FEcrits = 0;  // bytes written so far to a replacement's temporary
   std::vector<unsigned char> FContenu;  // the new content of an in-place rewrite
 };
 

@@ -355,6 +355,45 @@ TEST(Fichiers, UnFifoEstEcritTelQuel) {
   EXPECT_TRUE(S_ISFIFO(apres.st_mode));
 }
 
+// A replacement is written a stretch at a time: the whole content arrives, and
+// a full disk in a later stretch or at the sync keeps the old file.
+TEST(Fichiers, UnGrandRemplacementEstEcritParMorceaux) {
+  constexpr std::int64_t MIO = std::int64_t(1) << 20;
+  std::vector<uint8_t> grand(std::size_t(20 * MIO + 5));
+  for (std::size_t i = 0; i < grand.size(); ++i) grand[i] = uint8_t(i ^ (i >> 11));
+  struct Cas {
+    const char* nom;
+    std::int64_t ecritureApresOctets;
+    bool synchronisation;
+  };
+  const Cas cas[] = {
+      {"sans panne", -1, false},
+      {"panne au début du deuxième morceau", 8 * MIO, false},
+      {"panne dans le troisième morceau", 16 * MIO + 3, false},
+      {"panne au dernier octet", std::int64_t(grand.size()) - 1, false},
+      {"panne de synchronisation", -1, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string dossier = DossierTemporaire();
+    const std::string cible = dossier + "/ancien.bmp";
+    EcrireFichier(cible, ANCIEN);
+    PannesFichiers p;
+    p.ecritureApresOctets = c.ecritureApresOctets;
+    p.synchronisation = c.synchronisation;
+    SystemeEnPanne systeme(p);
+    const bool panne = c.ecritureApresOctets >= 0 || c.synchronisation;
+    try {
+      EcrireFichierEntier(cible, grand.data(), grand.size(), systeme);
+      EXPECT_FALSE(panne);
+    } catch (const EInOutError& e) {
+      EXPECT_TRUE(panne) << e.ErrorCode;
+    }
+    EXPECT_TRUE(LireFichier(cible) == (panne ? ANCIEN : grand));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1);
+  }
+}
+
 enum class Etape { Ecriture, Synchronisation, Fermeture };
 
 // A system that stops the save at one step until a signal ends the process,
