@@ -373,6 +373,8 @@ void VerifierDossier(const CommandeLot& commande) {
   }
 }
 
+constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};
+
 // Every output of a folder, message, progress and infos, in whole lines under
 // one lock. A file's infos block comes out once every earlier input's has.
 class Journal {
@@ -419,11 +421,14 @@ class Journal {
 
  private:
   // A single line rewritten in place, shown only on a terminal and once the
-  // batch has run for a second.
+  // batch has run for a second, then at most ten times a second: small files
+  // finish by the thousand each second.
   void DessinerProgression() {
     if (!FTerminal) return;
-    const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - FDebut).count();
+    const auto maintenant = std::chrono::steady_clock::now();
+    const double ecoule = std::chrono::duration<double>(maintenant - FDebut).count();
     if (ecoule < 1.0) return;
+    if (FProgressionAffichee && maintenant - FDessinee < INTERVALLE_PROGRESSION) return;
     const std::size_t faits = FReussis + FEchecs, total = FPrete.size();
     std::string ligne = "krova-lot : " + std::to_string(faits) + " / " + std::to_string(total) + " fichiers, " +
                         std::to_string(long(ecoule)) + " s";
@@ -433,6 +438,7 @@ class Journal {
     FErreurs << "\r\033[K" << ligne << std::flush;
     FProgression = std::move(ligne);
     FProgressionAffichee = true;
+    FDessinee = maintenant;
   }
   void EffacerProgression() {
     if (!FProgressionAffichee) return;
@@ -454,6 +460,7 @@ class Journal {
   int FStatut = STATUT_SUCCES;
   bool FProgressionAffichee = false;
   std::string FProgression;  // the line last drawn
+  std::chrono::steady_clock::time_point FDessinee;  // and when
 };
 
 // The folders that received an output: the image's and those of the files
