@@ -19,8 +19,10 @@
 //
 // Durability: a save that replaces an existing file makes the new content
 // reach the disk (fsync) before the rename, and the folder after it, so a
-// crash leaves the old file or the new one. A save that creates a new file
-// does not wait for the disk: a crash can only lose the new file.
+// crash leaves the old file or the new one; its pages are handed to the disk
+// as they are written, so the fsync only waits for the last of them. A save
+// that creates a new file does not wait for the disk: a crash can only lose
+// the new file.
 //
 // No temporary is left behind on failure. Unnamed temporaries need no
 // clean-up; a named one (the short link name just before the rename, or the
