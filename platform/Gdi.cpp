@@ -237,11 +237,14 @@ BOOL StretchBlt(HDC destination, int x, int y, int largeur, int hauteur, HDC sou
   Bitmap& bd = *TrouverDe<Bitmap>(cd->bitmap);
   const Zone zone = cible.Inter(ZoneImage(bd.image));
   if (zone.Vide()) return 1;
-  QImage copie;  // a bitmap stretched onto itself is read from a copy
-  Vue vue = VueDe(bs);
+  QImage copie;  // a bitmap stretched onto itself is read from a copy of its pixels
+  Vue vue;
   if (&bs == &bd) {
+    Preparer(bs);
     copie = bs.image.copy();
     vue = {&DecodeurRgb32(), {copie.constBits(), copie.bytesPerLine()}};
+  } else {
+    vue = VueDe(bs);
   }
   // A destination covered whole needs no earlier pixels.
   if (zone.Largeur() == bd.image.width() && zone.Hauteur() == bd.image.height()) {

@@ -389,6 +389,29 @@ TEST(ContexteQt, ImageDuContexteMemoire) {
   DeleteObject(b);
 }
 
+// A bitmap just given its rows, stretched onto part of itself: the pixels read
+// are those rows, the part not covered keeps them too.
+TEST(Gdi, EtirementSurLuiMemeDepuisSesLignes) {
+  // Bottom row first, 4 x 2 pixels of 24 bits (blue, green, red).
+  const uint8_t lignes[2][12] = {{10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33},
+                                 {40, 50, 60, 41, 51, 61, 42, 52, 62, 43, 53, 63}};
+  BITMAPINFO info{};
+  info.bmiHeader = {40, 4, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(dc, 4, 2);
+  ASSERT_EQ(SetDIBits(dc, b, 0, 2, lignes, &info, DIB_RGB_COLORS), 2);
+  HGDIOBJ ancien = SelectObject(dc, b);
+  ASSERT_EQ(StretchBlt(dc, 0, 0, 2, 1, dc, 0, 0, 4, 2, SRCCOPY), 1);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(31, 21, 11));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(33, 23, 13));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(62, 52, 42));
+  EXPECT_EQ(GetPixel(dc, 3, 0), RGB(63, 53, 43));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(30, 20, 10));
+  SelectObject(dc, ancien);
+  DeleteDC(dc);
+  DeleteObject(b);
+}
+
 TEST(Gdi, PoigneesMortesOuDeMauvaiseSorte) {
   const int objets = NombreObjetsGdi();
   HDC dc = CreateCompatibleDC(nullptr);
