@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -40,6 +42,9 @@ ssize_t SystemeFichiers::EcrireA(int descripteur, const void* source, std::size_
 }
 int SystemeFichiers::Tronquer(int descripteur, off_t taille) { return ::ftruncate(descripteur, taille); }
 int SystemeFichiers::Synchroniser(int descripteur) { return ::fsync(descripteur); }
+int SystemeFichiers::Envoyer(int descripteur, off_t debut, off_t longueur) {
+  return ::sync_file_range(descripteur, debut, longueur, SYNC_FILE_RANGE_WRITE);
+}
 int SystemeFichiers::Fermer(int descripteur) { return ::close(descripteur); }
 int SystemeFichiers::Lier(int descripteur, int dossier, const char* nom) {
   // Through /proc, which unprivileged processes may use; AT_EMPTY_PATH needs a capability.
@@ -311,13 +316,33 @@ ssize_t ListerDescripteur(const void* descripteur, char* noms, size_t taille) {
   return ::flistxattr(*static_cast<const int*>(descripteur), noms, taille);
 }
 
+// The value of one attribute through `lire` (a getxattr call given the buffer
+// and its size); false when it cannot be read.
+template <class Lire>
+bool LireAttribut(Lire lire, std::vector<char>& valeur) {
+  for (;;) {
+    const ssize_t taille = lire(nullptr, 0);
+    if (taille < 0) return false;
+    valeur.resize(std::size_t(taille));
+    const ssize_t n = lire(valeur.data(), valeur.size());
+    if (n >= 0) {
+      valeur.resize(std::size_t(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- writing
 
 namespace {
-// The stretch of a replacement written before its pages are sent to the disk.
+// A replacement's pages are handed to the disk by stretches of this size,
+// ending on a multiple of ALIGNEMENT_ENVOI (of every page size), so that no
+// page is sent while it is still being filled.
 constexpr std::size_t ECRITURE_ANTICIPEE = std::size_t(8) << 20;
+constexpr std::uint64_t ALIGNEMENT_ENVOI = std::uint64_t(64) << 10;
 }  // namespace
 
 FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme)
@@ -365,6 +390,7 @@ void FichierEcriture::Preparer(const std::string& cible) {
   const bool dossierInscriptible = ::faccessat(FDossier, ".", W_OK | X_OK, AT_EACCESS) == 0;
   if (etat.st_nlink == 1 && dossierInscriptible) {
     FManiere = Maniere::Remplacement;
+    FEtatCible = etat;
     if (!CreerTemporaire(0600)) Echec(errno);
     if (CopierAttributs(etat)) return;
     Abandonner();
@@ -407,22 +433,24 @@ bool FichierEcriture::CreerTemporaire(mode_t mode) {
 bool FichierEcriture::CopierAttributs(const struct stat& etat) {
   if (::fchown(FDescripteur, etat.st_uid, etat.st_gid) != 0) return false;
   if (::fchmod(FDescripteur, etat.st_mode & 07777) != 0) return false;
-  // Attributes the folder gave the new file (a default ACL) go first.
+  const std::vector<char> noms = NomsAttributs(ListerChemin, FChemin.c_str());
+  std::set<std::string_view> anciens;
+  for (std::size_t i = 0; i < noms.size(); i += std::strlen(&noms[i]) + 1) anciens.insert(&noms[i]);
+  // Attributes the folder gave the new file that the old one has not (a
+  // default ACL) go; the others take the old values. A security label is
+  // never removed (the system refuses it), only given the old value.
   const std::vector<char> recus = NomsAttributs(ListerDescripteur, &FDescripteur);
   for (std::size_t i = 0; i < recus.size(); i += std::strlen(&recus[i]) + 1)
-    if (::fremovexattr(FDescripteur, &recus[i]) != 0 && errno != ENODATA) return false;
-  const std::vector<char> noms = NomsAttributs(ListerChemin, FChemin.c_str());
-  for (std::size_t i = 0; i < noms.size(); i += std::strlen(&noms[i]) + 1) {
-    const char* nom = &noms[i];
-    std::vector<char> valeur;
-    ssize_t n;
-    do {
-      n = ::getxattr(FChemin.c_str(), nom, nullptr, 0);
-      if (n < 0) return false;
-      valeur.resize(std::size_t(n));
-      n = ::getxattr(FChemin.c_str(), nom, valeur.data(), valeur.size());
-    } while (n < 0 && errno == ERANGE);
-    if (n < 0 || ::fsetxattr(FDescripteur, nom, valeur.data(), std::size_t(n), 0) != 0) return false;
+    if (!anciens.count(&recus[i]) && ::fremovexattr(FDescripteur, &recus[i]) != 0 && errno != ENODATA) return false;
+  std::vector<char> valeur, actuelle;
+  for (const std::string_view nom : anciens) {
+    const char* c = nom.data();
+    if (!LireAttribut([&](char* v, std::size_t t) { return ::getxattr(FChemin.c_str(), c, v, t); }, valeur))
+      return false;
+    if (LireAttribut([&](char* v, std::size_t t) { return ::fgetxattr(FDescripteur, c, v, t); }, actuelle) &&
+        actuelle == valeur)
+      continue;
+    if (::fsetxattr(FDescripteur, c, valeur.data(), valeur.size(), 0) != 0) return false;
   }
   // A set-group-ID bit the saver may not give is cleared silently.
   struct stat copie;
@@ -470,11 +498,18 @@ void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
     if (n <= 0) Echec(n < 0 ? errno : ENOSPC);
     ecrits += static_cast<std::size_t>(n);
     if (FManiere == Maniere::Remplacement) {
-      // Only a hint: where it is refused, the sync does all the work.
-      ::sync_file_range(FDescripteur, off_t(FEcrits), off_t(n), SYNC_FILE_RANGE_WRITE);
       FEcrits += std::uint64_t(n);
+      EnvoyerAuDisque();
     }
   }
+}
+
+void FichierEcriture::EnvoyerAuDisque() noexcept {
+  const std::uint64_t fin = FEcrits / ALIGNEMENT_ENVOI * ALIGNEMENT_ENVOI;
+  if (fin < FEnvoyes + ECRITURE_ANTICIPEE) return;
+  // Only a hint: where it is refused, the sync does all the work.
+  FSysteme.Envoyer(FDescripteur, off_t(FEnvoyes), off_t(fin - FEnvoyes));
+  FEnvoyes = fin;
 }
 
 // Links the unnamed temporary under a short name, recorded for the signal
@@ -518,6 +553,10 @@ void FichierEcriture::Valider() {
       }
       break;
     case Maniere::Remplacement: {
+      // Writing cleared the set-user-ID and set-group-ID bits and a file
+      // capability, as the system does for every write: they are given back.
+      errno = 0;
+      if (!CopierAttributs(FEtatCible)) Echec(errno != 0 ? errno : EPERM);
       if (FSysteme.Synchroniser(FDescripteur) != 0) Echec(errno);
       if (FTemporaire.empty()) NommerTemporaire();
       const int descripteur = std::exchange(FDescripteur, -1);
@@ -547,7 +586,7 @@ void FichierEcriture::RemplacerSurPlace() {
     if (n <= 0) Echec(n < 0 ? errno : EIO);
     lus += std::size_t(n);
   }
-  auto ecrireTout = [this](const std::vector<unsigned char>& octets) {
+  auto ecrireTout = [this, &etat](const std::vector<unsigned char>& octets) {
     for (std::size_t ecrits = 0; ecrits < octets.size();) {
       const ssize_t n = FSysteme.EcrireA(FDescripteur, octets.data() + ecrits, octets.size() - ecrits, off_t(ecrits));
       if (n < 0 && errno == EINTR) continue;
@@ -555,6 +594,8 @@ void FichierEcriture::RemplacerSurPlace() {
       ecrits += std::size_t(n);
     }
     if (FSysteme.Tronquer(FDescripteur, off_t(octets.size())) != 0) return errno;
+    // The writes cleared the set-ID bits; only the owner may give them back.
+    if ((etat.st_mode & (S_ISUID | S_ISGID)) != 0) ::fchmod(FDescripteur, etat.st_mode & 07777);
     return FSysteme.Synchroniser(FDescripteur) != 0 ? errno : 0;
   };
   const int erreur = ecrireTout(FContenu);

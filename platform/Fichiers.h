@@ -49,6 +49,9 @@ class SystemeFichiers {
   virtual ssize_t EcrireA(int descripteur, const void* source, std::size_t taille, off_t position);  // pwrite
   virtual int Tronquer(int descripteur, off_t taille);
   virtual int Synchroniser(int descripteur);  // fsync
+  // Starts writing a range of the file to the disk without waiting for it
+  // (sync_file_range with SYNC_FILE_RANGE_WRITE).
+  virtual int Envoyer(int descripteur, off_t debut, off_t longueur);
   virtual int Fermer(int descripteur);
   // Gives the unnamed file `descripteur` the name `nom` in `dossier`.
   virtual int Lier(int descripteur, int dossier, const char* nom);
@@ -110,6 +113,7 @@ class FichierEcriture {
   bool CreerTemporaire(mode_t mode);
   bool CopierAttributs(const struct stat& etat);
   void OuvrirSurPlace(const struct stat& etat);
+  void EnvoyerAuDisque() noexcept;
   void NommerTemporaire();
   void RemplacerSurPlace();
   [[noreturn]] void Echec(int numeroErreur) const;
@@ -124,7 +128,9 @@ class FichierEcriture {
   int FDescripteur = -1;
   std::string FTemporaire;  // name of a named temporary in the folder, or empty
   int FEmplacement = -1;    // its entry in the signal handler's table
-  std::uint64_t FEcrits = 0;  // bytes written so far to a replacement's temporary
+  struct stat FEtatCible {};  // the replaced file as it was
+  std::uint64_t FEcrits = 0;   // bytes written so far to a replacement's temporary
+  std::uint64_t FEnvoyes = 0;  // of which handed to the disk
   std::vector<unsigned char> FContenu;  // the new content of an in-place rewrite
 };
 

@@ -154,6 +154,15 @@ std::vector<CasCible> Cas() {
            return P{"", ""};
          return P{d + "/f.bmp", "f.bmp"};
        }},
+      {"capacité de fichier", Attendu::Remplacement, 0, false, {},
+       [](const std::string& d) {
+         Creer(d + "/f.bmp", 0755);
+         // A revision-2 capability set: CAP_NET_RAW permitted.
+         const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
+         if (::setxattr((d + "/f.bmp").c_str(), "security.capability", capacite, sizeof capacite, 0) != 0)
+           return P{"", ""};
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
       {"nom de 255 octets, nouveau", Attendu::Creation, 0, false, {},
        [](const std::string& d) { return P{d + "/" + NOM_255, NOM_255}; }},
       {"nom de 255 octets, existant", Attendu::Remplacement, 0, false, {},
@@ -182,6 +191,20 @@ std::vector<CasCible> Cas() {
        [](const std::string& d) {
          ::chmod(d.c_str(), 0777);
          Creer(d + "/f.bmp", 0664, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE);
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
+      // Every write clears these bits; the saver, who owns the file, keeps them.
+      {"set-user-ID et set-group-ID, utilisateur ordinaire", Attendu::Remplacement, 0, true, {},
+       [](const std::string& d) {
+         if (::chown(d.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
+         Creer(d + "/f.bmp", 06775, PERSONNE, PERSONNE);
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
+      {"set-user-ID et deux liens, utilisateur ordinaire", Attendu::SurPlace, 0, true, {},
+       [](const std::string& d) {
+         if (::chown(d.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
+         Creer(d + "/f.bmp", 04755, PERSONNE, PERSONNE);
+         fs::create_hard_link(d + "/f.bmp", d + "/g.bmp");
          return P{d + "/f.bmp", "f.bmp"};
        }},
       {"nouveau fichier dans un dossier en lecture seule", Attendu::Refus, EACCES, true, {},
@@ -315,7 +338,7 @@ TEST(Fichiers, ChaqueCibleEstTraiteeCommeIlFaut) {
       const std::string dossier = DossierTemporaire();
       const auto [cible, atteint] = c.preparer(dossier);
       if (cible.empty()) {
-        std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no ACL or extended attribute here\n";
+        std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no such attribute here\n";
         break;
       }
       const bool panneAttendue = panne != "sans panne";
@@ -392,6 +415,34 @@ TEST(Fichiers, UnGrandRemplacementEstEcritParMorceaux) {
     EXPECT_TRUE(LireFichier(cible) == (panne ? ANCIEN : grand));
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1);
   }
+}
+
+// The ranges a replacement hands to the disk before its sync: whole stretches
+// of at least 8 MiB on 64 KiB boundaries, one after the other from the start,
+// none for the small writes of the headers.
+TEST(Fichiers, UnRemplacementEnvoieSesPagesParGrandsMorceaux) {
+  struct SystemeEnvois : SystemeFichiers {
+    std::vector<std::pair<off_t, off_t>> envois;
+    int Envoyer(int descripteur, off_t debut, off_t longueur) override {
+      envois.push_back({debut, longueur});
+      return SystemeFichiers::Envoyer(descripteur, debut, longueur);
+    }
+  };
+  constexpr off_t MIO = off_t(1) << 20;
+  const std::vector<uint8_t> entete(54, 7), pixels(std::size_t(20 * MIO), 9);
+  const std::string cible = DossierTemporaire() + "/ancien.bmp";
+  EcrireFichier(cible, ANCIEN);
+  SystemeEnvois systeme;
+  FichierEcriture fichier(cible, systeme);
+  fichier.Ecrire(entete.data(), 14);
+  fichier.Ecrire(entete.data() + 14, 40);
+  fichier.Ecrire(pixels.data(), pixels.size());
+  fichier.Valider();
+  const std::vector<std::pair<off_t, off_t>> attendus = {{0, 8 * MIO}, {8 * MIO, 8 * MIO}};
+  EXPECT_EQ(systeme.envois, attendus);
+  std::vector<uint8_t> contenu = entete;
+  contenu.insert(contenu.end(), pixels.begin(), pixels.end());
+  EXPECT_TRUE(LireFichier(cible) == contenu);
 }
 
 enum class Etape { Ecriture, Synchronisation, Fermeture };
