@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -48,7 +49,9 @@ const char* const TEXTE_USAGE =
     "Les fichiers sont traités en parallèle ; un échec n'arrête pas les autres,\n"
     "ses lignes de message commencent par le nom de l'entrée. Dans les noms de\n"
     "fichier des opérations, %f vaut le nom de l'entrée sans son extension ;\n"
-    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées.\n"
+    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées ; le\n"
+    "fichier qu'une opération écrit ne peut être ni celui d'une autre entrée\n"
+    "(écrit ou lu), ni un résultat du dossier.\n"
     "infos affiche un bloc par fichier, dans l'ordre des entrées.\n"
     "\n"
     "Opérations :\n"
@@ -346,8 +349,8 @@ int TraiterFichier(const std::string& entree, bool importer, const std::vector<O
   return STATUT_SUCCES;
 }
 
-// The folder's checks before any work: one name per output, patterns where
-// several inputs would write the same file.
+// The folder's checks before any work: one name per result, and every file
+// an operation writes belonging to one input only.
 void VerifierDossier(const CommandeLot& commande) {
   if (!commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
   std::set<std::string> noms;
@@ -358,19 +361,34 @@ void VerifierDossier(const CommandeLot& commande) {
     if (!noms.insert(nom).second)
       throw ErreurUsage("deux entrées s'appellent « " + nom + " » pour le dossier « " + commande.dossier + " »");
   }
-  if (commande.entrees.size() < 2) return;
-  for (std::size_t i = 0; i < commande.operations.size(); ++i) {
-    const Operation& op = commande.operations[i];
-    if (!EcritUnFichier(op.type)) continue;
-    if (op.fichier.find(MOTIF_NOM) == std::string::npos)
-      throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
-                        std::string(MOTIF_NOM));
-    std::set<std::string> fichiers;
-    for (const std::string& entree : commande.entrees) {
-      const std::string fichier = OperationsPour(commande, entree)[i].fichier;
-      if (!fichiers.insert(fichier).second) throw ErreurUsage("« " + fichier + " » serait écrit deux fois");
-    }
+  if (commande.entrees.size() > 1)
+    for (const Operation& op : commande.operations)
+      if (EcritUnFichier(op.type) && op.fichier.find(MOTIF_NOM) == std::string::npos)
+        throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
+                          std::string(MOTIF_NOM));
+  // The files run in parallel: an operation's file that another input reads
+  // or writes too, or that is an image's result (always written last), would
+  // race or be lost. Within one input the chain's order decides, as for a
+  // single file.
+  const auto normal = [](const std::string& fichier) {
+    std::error_code erreur;
+    const std::filesystem::path chemin = std::filesystem::absolute(fichier, erreur);
+    return (erreur ? std::filesystem::path(fichier) : chemin).lexically_normal();
+  };
+  std::set<std::filesystem::path> resultats;
+  std::map<std::filesystem::path, std::size_t> utilisateurs;  // a file, and the input that reads or writes it
+  for (std::size_t i = 0; i < commande.entrees.size(); ++i) {
+    resultats.insert(normal((std::filesystem::path(commande.dossier) / NomDeFichier(commande.entrees[i])).string()));
+    utilisateurs.emplace(normal(commande.entrees[i]), i);
   }
+  for (std::size_t i = 0; i < commande.entrees.size(); ++i)
+    for (const Operation& op : OperationsPour(commande, commande.entrees[i])) {
+      if (!EcritUnFichier(op.type)) continue;
+      const std::filesystem::path chemin = normal(op.fichier);
+      const auto [place, nouveau] = utilisateurs.emplace(chemin, i);
+      if (resultats.count(chemin) != 0 || (!nouveau && place->second != i))
+        throw ErreurUsage("« " + op.fichier + " » serait écrit deux fois");
+    }
 }
 
 constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};

@@ -511,6 +511,8 @@ TEST(LotDossier, ErreursDUsageAvantToutTravail) {
   const std::string aBis = dossier + "/autre/a.bmp";
   EcrireFichier(aBis, LireFichier(a));
   const std::string b = EcrireFixture(Image(5, 3, 8, PaletteRampe(256)), "b.bmp");
+  const std::string aR = dossier + "/a-r.bmp";
+  EcrireFichier(aR, LireFichier(a));
   const std::string cible = dossier + "/cible";
   const struct {
     const char* nom;
@@ -534,6 +536,14 @@ TEST(LotDossier, ErreursDUsageAvantToutTravail) {
        "« " + dossier + "/p.krv » : avec plusieurs entrées, le nom doit contenir %f"},
       {"motif sans extension distincte", {a, dossier + "/a.dib", "rendu", "4", "4", dossier + "/%f.png", "-d", cible},
        "« " + dossier + "/a.png » serait écrit deux fois"},
+      {"deux opérations, deux entrées, un fichier",
+       {a, aR, "rendu", "4", "4", dossier + "/%f-r.png", "rendu", "8", "8", dossier + "/%f.png", "-d", cible},
+       "« " + dossier + "/a-r.png » serait écrit deux fois"},
+      {"opération sur l'entrée d'une autre", {a, aR, "rendu", "4", "4", dossier + "/%f-r.bmp", "-d", cible},
+       "« " + dossier + "/a-r.bmp » serait écrit deux fois"},
+      {"opération sur un résultat, chemin détourné",
+       {a, "rendu", "4", "4", dossier + "/./autre/../cible/%f.bmp", "-d", cible},
+       "« " + dossier + "/./autre/../cible/a.bmp » serait écrit deux fois"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
