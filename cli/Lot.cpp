@@ -413,10 +413,16 @@ class Journal {
     FErreurs.flush();
     FInfos[indice] = std::move(infos);
     FPrete[indice] = true;
+    bool infosEcrites = false;
     for (; FSuivante < FPrete.size() && FPrete[FSuivante]; ++FSuivante) {
+      if (FInfos[FSuivante].empty()) continue;
+      // The progress line may share the terminal with standard output.
+      if (!infosEcrites) EffacerProgression();
       FSortie << FInfos[FSuivante];
       std::string().swap(FInfos[FSuivante]);
+      infosEcrites = true;
     }
+    if (infosEcrites) FSortie.flush();
     if (statut == STATUT_SUCCES) ++FReussis; else ++FEchecs;
     FStatut = std::max(FStatut, statut);
     DessinerProgression();

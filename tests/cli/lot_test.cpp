@@ -9,11 +9,15 @@
 
 #include <QImage>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/Lot.h"
@@ -665,6 +669,34 @@ TEST(LotDossier, InfosEtFichiersParEntree) {
     EXPECT_EQ(LireFichier(sorties + "/" + stem + "-rendu.png"), LireFichier(seul + "/r.png"));
   }
   EXPECT_EQ(ok.sortie, attendues);
+}
+
+// On a terminal shared by both outputs, the infos of a file that finishes
+// while the progress line is drawn start on a line of their own.
+TEST(LotDossier, InfosApresLaLigneDeProgression) {
+  // Holds the second input's first opening past the second after which the
+  // progress line appears.
+  struct SystemeLent : SystemeFichiers {
+    std::atomic<bool> retenu{false};
+    int Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) override {
+      if (std::string_view(nom).find("b.bmp") != std::string_view::npos && !retenu.exchange(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+      return SystemeFichiers::Ouvrir(dossier, nom, drapeaux, mode);
+    }
+  };
+  const std::string a = EcrireFixture(Image(5, 3, 24), "a.bmp"), b = EcrireFixture(Image(6, 2, 24), "b.bmp");
+  const std::string cible = DossierTemporaire() + "/cible";
+  SystemeLent systeme;
+  std::ostringstream terminal;
+  ASSERT_EQ(ExecuterLot(AnalyserArguments({a, b, "infos", "-d", cible, "-j", "1"}), ".", terminal, terminal, true,
+                        systeme),
+            0)
+      << terminal.str();
+  const std::string texte = terminal.str();
+  ASSERT_NE(texte.find(" / 2 fichiers"), std::string::npos) << "no progress line was drawn";
+  for (std::size_t i = texte.find("Chemin"); i != std::string::npos; i = texte.find("Chemin", i + 1))
+    EXPECT_TRUE(i == 0 || texte[i - 1] == '\n' || (i >= 4 && texte.compare(i - 4, 4, "\r\033[K") == 0))
+        << texte;
 }
 
 // New files get the mode the creation mask gives, however many workers save
