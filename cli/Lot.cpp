@@ -192,18 +192,23 @@ Operation LireOperation(Lecteur& lecteur, const std::string& nom) {
 
 // ---------------------------------------------------------------- drawing
 
-// The drawing module, loaded once, on the first drawing asked: beside the
-// installed program first, else where the build tree made it.
+// The drawing module, loaded once, on the first drawing asked: from the
+// program's own folder (the build tree), else from where installing puts it
+// relative to the program. Never from a fixed path another user might own.
 FonctionDessin ChargerDessin(std::string& erreur) {
   static std::once_flag une;
   static FonctionDessin fonction = nullptr;
   static std::string raison;
   std::call_once(une, [] {
-    std::vector<std::string> chemins;
     std::error_code e;
     const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
-    if (!e) chemins.push_back((programme.parent_path() / KROVA_DESSIN_INSTALLE).lexically_normal().string());
-    chemins.push_back(KROVA_DESSIN_CONSTRUCTION);
+    if (e) {
+      raison = "module de dessin introuvable (dossier du programme inconnu : " + e.message() + ")";
+      return;
+    }
+    const std::filesystem::path dossier = programme.parent_path();
+    const std::string chemins[] = {(dossier / KROVA_DESSIN_NOM).string(),
+                                   (dossier / KROVA_DESSIN_INSTALLE).lexically_normal().string()};
     for (const std::string& chemin : chemins) {
       if (!std::filesystem::exists(chemin, e)) continue;
       void* module = ::dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -215,7 +220,7 @@ FonctionDessin ChargerDessin(std::string& erreur) {
       if (fonction == nullptr) raison = ::dlerror();
       return;  // kept loaded until the process ends
     }
-    raison = "module de dessin introuvable (" + chemins.front() + ")";
+    raison = "module de dessin introuvable (" + chemins[1] + ")";
   });
   erreur = raison;
   return fonction;
