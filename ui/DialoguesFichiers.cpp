@@ -61,8 +61,10 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
     voulue = voulue.boundedTo(ecran->availableGeometry().size() - QSize(8, 27));
   dialogue.resize(voulue);
-  ElargirColonnes(dialogue);
+  // Where the desktop offers its own dialogs, Qt's widgets, the detail view
+  // among them, are only made once this option is set.
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  ElargirColonnes(dialogue);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
