@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t OS2_HUFFMAN_1D = 3;
 
 constexpr uint32_t ENTETE_OS2_1 = 12;
+// An OS/2 2.x header may stop after any of its fields: 16 bytes at least,
+// 64 in full; the fields it leaves out are zero.
+constexpr uint32_t ENTETE_OS2_2_MIN = 16;
 constexpr uint32_t ENTETE_OS2_2 = 64;
 constexpr uint32_t ENTETE_MAX = 124;
 constexpr int64_t TAILLE_ENTETE_FICHIER = sizeof(BITMAPFILEHEADER);
@@ -48,16 +51,19 @@ struct Source {
   uint64_t debutTable = 0;             // file offset of the colour table
 };
 
+bool EnteteOs2Version2(uint32_t taille) {
+  return taille >= ENTETE_OS2_2_MIN && taille <= ENTETE_OS2_2 && taille % 4 == 0 && taille != 40 && taille != 52 &&
+         taille != 56;
+}
+
 bool TailleEnteteConnue(uint32_t taille) {
-  switch (taille) {
-    case 12: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-    default: return false;
-  }
+  return taille == ENTETE_OS2_1 || taille == 40 || taille == 52 || taille == 56 || EnteteOs2Version2(taille) ||
+         taille == 108 || taille == 124;
 }
 
 // The refusal of a compression this header version and depth cannot have, or none.
 const char* RefusCompression(const Source& s) {
-  const bool os2 = s.tailleEntete == ENTETE_OS2_2;
+  const bool os2 = EnteteOs2Version2(s.tailleEntete);
   if (os2 && s.compression == OS2_HUFFMAN_1D) return "Compression Huffman 1D non gérée.";
   if (!os2 && s.compression == BI_JPEG) return "Image JPEG incluse non gérée.";
   if (!os2 && s.compression == BI_PNG) return "Image PNG incluse non gérée.";

@@ -112,7 +112,9 @@ Octets Classique(int32_t largeur, int32_t hauteur, uint16_t nbBpp, Lignes lignes
   return FabriquerBmp(d);
 }
 
-const uint32_t TAILLES_ENTETE[] = {12, 40, 52, 56, 64, 108, 124};
+// 16 and 36: OS/2 2.x headers that stop after the depth and after the
+// number of colours.
+const uint32_t TAILLES_ENTETE[] = {12, 16, 36, 40, 52, 56, 64, 108, 124};
 
 }  // namespace
 
@@ -128,8 +130,9 @@ TEST(Importation, ChaqueVersionDEnteteDonneLeFichierClassique) {
         DescriptionImport d = Import(biSize, 7, hautEnBas ? -3 : 3, nbBpp, lignes);
         d.remplissage = 0x5A;
         Octets classique = Classique(7, 3, nbBpp, lignes, {}, 0x5A);
-        // An OS/2 1.x header has no resolution: the classic file has none either.
-        if (biSize == 12) std::memset(classique.data() + 38, 0, 8);
+        // An OS/2 1.x header and a 16-byte 2.x one have no resolution: the
+        // classic file has none either.
+        if (biSize == 12 || biSize == 16) std::memset(classique.data() + 38, 0, 8);
         ExpectImportCommeClassique(d, classique);
       }
     }
@@ -322,7 +325,8 @@ TEST(Importation, Refus) {
   const auto rien = [](Octets&) {};
   const Cas cas[] = {
       {"signature", base, [](Octets& o) { o[0] = 'X'; }, "Mauvais format de bitmap."},
-      {"entête de 16 octets", base, [](Octets& o) { o[14] = 16; }, "Mauvaise version des entêtes."},
+      {"entête de 8 octets", base, [](Octets& o) { o[14] = 8; }, "Mauvaise version des entêtes."},
+      {"entête de 18 octets", base, [](Octets& o) { o[14] = 18; }, "Mauvaise version des entêtes."},
       {"entête de 100 octets", base, [](Octets& o) { o[14] = 100; }, "Mauvaise version des entêtes."},
       {"JPEG", avec(base, [](DescriptionImport& d) { d.compression = BI_JPEG; d.nbBpp = 0; }), rien,
        "Image JPEG incluse non gérée."},

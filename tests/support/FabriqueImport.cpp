@@ -37,12 +37,15 @@ std::vector<uint8_t> FabriquerImport(const DescriptionImport& d) {
   // The masks the header has room for, then the version's other fields:
   // colour-space data that the importer drops, so not zeros.
   // Mask slots the header has, when masks are given: those not given are 0.
-  const bool champsMasques = !d.masques.empty() && d.biSize != 64 && d.biSize >= 52;
+  // An OS/2 2.x header: up to 64 bytes, zeros after the first 40.
+  const bool os2 = d.biSize >= 16 && d.biSize <= 64 && d.biSize != 40 && d.biSize != 52 && d.biSize != 56;
+  if (d.biSize < 40) entete.resize(d.biSize);
+  const bool champsMasques = !d.masques.empty() && !os2 && d.biSize >= 52;
   const size_t places = champsMasques ? std::min<size_t>(4, (d.biSize - 40) / 4) : 0;
   const size_t dansEntete = std::min(d.masques.size(), places);
   for (size_t i = 0; i < places; ++i) Ajouter32(entete, i < d.masques.size() ? d.masques[i] : 0);
   uint8_t champ = 0x21;
-  while (entete.size() < d.biSize) entete.push_back(d.biSize == 64 ? 0 : champ++);
+  while (entete.size() < d.biSize) entete.push_back(os2 ? 0 : champ++);
   if (d.biSize == 108 || d.biSize == 124) {
     const uint32_t sRGB = 0x73524742;  // 'sRGB'
     std::memcpy(entete.data() + 56, &sRGB, 4);
