@@ -213,14 +213,44 @@ struct Emplacement {
 };
 Emplacement gEmplacements[NB_EMPLACEMENTS];
 
+// In-place rewrites under way, and a signal that came meanwhile: it ends the
+// process once the last of them is done, so that no file is left half old,
+// half new.
+std::atomic<int> gReecritures{0};
+std::atomic<int> gSignalDiffere{0};
+
 void NettoyerPuisTerminer(int signal) {
   for (Emplacement& e : gEmplacements) {
     const int dossier = e.dossier.load();
     if (dossier >= 0) ::unlinkat(dossier, e.nom, 0);
   }
-  // SA_RESETHAND restored the default action: the signal now ends the process as it would have.
+  // With the default action back, the signal ends the process as it would have.
+  struct sigaction defaut {};
+  defaut.sa_handler = SIG_DFL;
+  sigemptyset(&defaut.sa_mask);
+  ::sigaction(signal, &defaut, nullptr);
   ::raise(signal);
 }
+
+void SignalRecu(int signal) {
+  // Recorded before the count is read: a rewrite that ends after this read
+  // finds the signal and ends the process itself.
+  gSignalDiffere.store(signal);
+  if (gReecritures.load() > 0) return;
+  if (const int differe = gSignalDiffere.exchange(0); differe != 0) NettoyerPuisTerminer(differe);
+}
+
+// Holds back the signals for the time of an in-place rewrite.
+class ReecritureEnCours {
+ public:
+  ReecritureEnCours() { gReecritures.fetch_add(1); }
+  ~ReecritureEnCours() {
+    if (gReecritures.fetch_sub(1) != 1) return;
+    if (const int differe = gSignalDiffere.exchange(0); differe != 0) NettoyerPuisTerminer(differe);
+  }
+  ReecritureEnCours(const ReecritureEnCours&) = delete;
+  ReecritureEnCours& operator=(const ReecritureEnCours&) = delete;
+};
 
 void InstallerNettoyage() {
   static std::once_flag fait;
@@ -229,9 +259,9 @@ void InstallerNettoyage() {
       struct sigaction actuelle {};
       if (::sigaction(signal, nullptr, &actuelle) != 0 || actuelle.sa_handler != SIG_DFL) continue;
       struct sigaction action {};
-      action.sa_handler = NettoyerPuisTerminer;
+      action.sa_handler = SignalRecu;
       sigemptyset(&action.sa_mask);
-      action.sa_flags = int(SA_RESETHAND | SA_NODEFER);
+      action.sa_flags = SA_NODEFER;
       ::sigaction(signal, &action, nullptr);
     }
   });
@@ -598,10 +628,14 @@ void FichierEcriture::RemplacerSurPlace() {
     if ((etat.st_mode & (S_ISUID | S_ISGID)) != 0) ::fchmod(FDescripteur, etat.st_mode & 07777);
     return FSysteme.Synchroniser(FDescripteur) != 0 ? errno : 0;
   };
-  const int erreur = ecrireTout(FContenu);
-  if (erreur == 0) return;
-  ecrireTout(ancien);
-  Echec(erreur);
+  int erreur;
+  {
+    InstallerNettoyage();
+    const ReecritureEnCours reecriture;
+    erreur = ecrireTout(FContenu);
+    if (erreur != 0) ecrireTout(ancien);
+  }
+  if (erreur != 0) Echec(erreur);
 }
 
 void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme) {

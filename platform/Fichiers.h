@@ -27,7 +27,9 @@
 // No temporary is left behind on failure. Unnamed temporaries need no
 // clean-up; a named one (the short link name just before the rename, or the
 // temporary of a file system without unnamed files) is removed by a handler
-// of SIGINT, SIGTERM and SIGHUP where the program has not set its own.
+// of SIGINT, SIGTERM and SIGHUP where the program has not set its own. The
+// same handler holds these signals back while a file is rewritten in place,
+// and ends the process once the rewrite is done.
 #include <sys/stat.h>
 #include <sys/types.h>
 

@@ -525,4 +525,56 @@ TEST(Fichiers, UnSignalPendantLaSauvegardeNeLaissePasDeTemporaire) {
   }
 }
 
+// A signal that comes while a file with two names is rewritten in place
+// waits for the rewrite: the process ends with the new content on both.
+TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
+  // Writes half of the first write, then lets the test send the signal and
+  // goes on once told to.
+  struct SystemeInterrompu : SystemeFichiers {
+    int signalement, reprise;
+    bool interrompu = false;
+    ssize_t EcrireA(int descripteur, const void* source, std::size_t taille, off_t position) override {
+      if (interrompu) return SystemeFichiers::EcrireA(descripteur, source, taille, position);
+      interrompu = true;
+      const ssize_t n = SystemeFichiers::EcrireA(descripteur, source, taille / 2, position);
+      char octet;
+      if (::write(signalement, "x", 1) != 1) ::_exit(3);
+      while (::read(reprise, &octet, 1) < 0 && errno == EINTR) {
+      }
+      return n;
+    }
+  };
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string dossier = DossierTemporaire();
+    const std::string cible = dossier + "/ancien.bmp", lien = dossier + "/lien.bmp";
+    EcrireFichier(cible, ANCIEN);
+    fs::create_hard_link(cible, lien);
+    int versTest[2], versEnfant[2];
+    ASSERT_EQ(::pipe(versTest), 0);
+    ASSERT_EQ(::pipe(versEnfant), 0);
+    const std::vector<uint8_t> nouveau = Nouveau();
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      SystemeInterrompu systeme;
+      systeme.signalement = versTest[1];
+      systeme.reprise = versEnfant[0];
+      EcrireFichierEntier(cible, nouveau.data(), nouveau.size(), systeme);
+      ::_exit(4);
+    }
+    char octet;
+    ASSERT_EQ(::read(versTest[0], &octet, 1), 1);
+    ::kill(enfant, signal);
+    // Pending from now on, the signal is handled before the child reads on.
+    ASSERT_EQ(::write(versEnfant[1], "x", 1), 1);
+    int etat = 0;
+    ::waitpid(enfant, &etat, 0);
+    for (int d : {versTest[0], versTest[1], versEnfant[0], versEnfant[1]}) ::close(d);
+    EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == signal) << etat;
+    EXPECT_EQ(LireFichier(cible), nouveau);
+    EXPECT_EQ(LireFichier(lien), nouveau);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 2);
+  }
+}
+
 }  // namespace
