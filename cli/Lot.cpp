@@ -49,9 +49,9 @@ const char* const TEXTE_USAGE =
     "Les fichiers sont traités en parallèle ; un échec n'arrête pas les autres,\n"
     "ses lignes de message commencent par le nom de l'entrée. Dans les noms de\n"
     "fichier des opérations, %f vaut le nom de l'entrée sans son extension ;\n"
-    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées ; le\n"
-    "fichier qu'une opération écrit ne peut être ni celui d'une autre entrée\n"
-    "(écrit ou lu), ni un résultat du dossier.\n"
+    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées ; un\n"
+    "fichier écrit pour une entrée ne peut être ni lu ni écrit pour une autre, et\n"
+    "une opération ne peut écrire un résultat du dossier.\n"
     "infos affiche un bloc par fichier, dans l'ordre des entrées.\n"
     "\n"
     "Opérations :\n"
@@ -355,7 +355,7 @@ int TraiterFichier(const std::string& entree, bool importer, const std::vector<O
 }
 
 // The folder's checks before any work: one name per result, and every file
-// an operation writes belonging to one input only.
+// an operation writes used by one input only.
 void VerifierDossier(const CommandeLot& commande) {
   if (!commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
   std::set<std::string> noms;
@@ -371,28 +371,39 @@ void VerifierDossier(const CommandeLot& commande) {
       if (EcritUnFichier(op.type) && op.fichier.find(MOTIF_NOM) == std::string::npos)
         throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
                           std::string(MOTIF_NOM));
-  // The files run in parallel: an operation's file that another input reads
-  // or writes too, or that is an image's result (always written last), would
-  // race or be lost. Within one input the chain's order decides, as for a
-  // single file.
+  // The files run in parallel: a file one input writes and another reads or
+  // writes too would race, and an operation's file that is an image's result
+  // (always written last) would be lost. Within one input the chain's order
+  // decides, as for a single file; a file several inputs only read is shared.
   const auto normal = [](const std::string& fichier) {
     std::error_code erreur;
     const std::filesystem::path chemin = std::filesystem::absolute(fichier, erreur);
     return (erreur ? std::filesystem::path(fichier) : chemin).lexically_normal();
   };
-  std::set<std::filesystem::path> resultats;
-  std::map<std::filesystem::path, std::size_t> utilisateurs;  // a file, and the input that reads or writes it
+  struct Usages {
+    std::set<std::size_t> lecteurs, ecrivains;  // the inputs that read it, that write it
+    bool resultat = false;
+  };
+  std::map<std::filesystem::path, Usages> usages;
+  const auto autre = [](const std::set<std::size_t>& entrees, std::size_t i) {
+    return entrees.size() > 1 || (entrees.size() == 1 && *entrees.begin() != i);
+  };
   for (std::size_t i = 0; i < commande.entrees.size(); ++i) {
-    resultats.insert(normal((std::filesystem::path(commande.dossier) / NomDeFichier(commande.entrees[i])).string()));
-    utilisateurs.emplace(normal(commande.entrees[i]), i);
+    Usages& resultat = usages[normal((std::filesystem::path(commande.dossier) / NomDeFichier(commande.entrees[i])).string())];
+    resultat.ecrivains.insert(i);
+    resultat.resultat = true;
+    usages[normal(commande.entrees[i])].lecteurs.insert(i);
   }
   for (std::size_t i = 0; i < commande.entrees.size(); ++i)
     for (const Operation& op : OperationsPour(commande, commande.entrees[i])) {
-      if (!EcritUnFichier(op.type)) continue;
-      const std::filesystem::path chemin = normal(op.fichier);
-      const auto [place, nouveau] = utilisateurs.emplace(chemin, i);
-      if (resultats.count(chemin) != 0 || (!nouveau && place->second != i))
+      const bool ecrit = EcritUnFichier(op.type);
+      if (!ecrit && op.type != TypeOperation::ChargerPalette) continue;
+      Usages& u = usages[normal(op.fichier)];
+      if (ecrit && (u.resultat || autre(u.ecrivains, i)))
         throw ErreurUsage("« " + op.fichier + " » serait écrit deux fois");
+      if (autre(ecrit ? u.lecteurs : u.ecrivains, i))
+        throw ErreurUsage("« " + op.fichier + " » serait lu pour une entrée et écrit pour une autre");
+      (ecrit ? u.ecrivains : u.lecteurs).insert(i);
     }
 }
 
