@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -203,7 +203,7 @@ FonctionDessin ChargerDessin(std::string& erreur) {
     std::error_code e;
     const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
     if (e) {
-      raison = "module de dessin introuvable (dossier du programme inconnu : " + e.message() + ")";
+      raison = "module de dessin introuvable (dossier du programme inconnu : " + CauseSysteme(e.value()) + ")";
       return;
     }
     const std::filesystem::path dossier = programme.parent_path();
@@ -532,7 +532,7 @@ int Synchroniser(const CommandeLot& commande, std::ostream& erreurs) {
       continue;
     }
     if (d < 0 || ::syncfs(d) != 0) {
-      erreurs << "krova-lot : synchronisation de « " << dossier << " » impossible (" << std::strerror(errno)
+      erreurs << "krova-lot : synchronisation de « " << dossier << " » impossible (" << CauseSysteme(errno)
               << ")\n";
       statut = STATUT_ES;
     }
@@ -547,6 +547,30 @@ void EcrireBilan(std::size_t reussis, std::size_t echecs, std::ostream& erreurs)
           << (echecs > 1 ? " échecs" : " échec") << '\n';
 }
 
+// A worker holds a few files open at once: its input, or its output's folder
+// and temporary (and a palette). Beyond the workers, some are kept for the
+// rest of the process (the drawing module, Qt's fonts).
+constexpr rlim_t DESCRIPTEURS_PAR_TRAVAILLEUR = 4;
+constexpr rlim_t DESCRIPTEURS_RESERVES = 64;
+
+// The number of workers the open-file limit allows, raising its soft value
+// toward the hard one as far as `voulus` workers need.
+unsigned TravailleursPossibles(unsigned voulus) {
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return voulus;
+  const rlim_t besoin = DESCRIPTEURS_RESERVES + DESCRIPTEURS_PAR_TRAVAILLEUR * voulus;
+  if (limite.rlim_cur < besoin) {
+    rlimit plus = limite;
+    plus.rlim_cur = limite.rlim_max == RLIM_INFINITY ? besoin : std::min(besoin, limite.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &plus) == 0) limite = plus;
+  }
+  if (limite.rlim_cur >= besoin) return voulus;
+  const rlim_t places = limite.rlim_cur > DESCRIPTEURS_RESERVES
+                            ? (limite.rlim_cur - DESCRIPTEURS_RESERVES) / DESCRIPTEURS_PAR_TRAVAILLEUR
+                            : 0;
+  return unsigned(std::max<rlim_t>(places, 1));
+}
+
 // Every input on a pool of worker threads, each holding one image at a time.
 int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, std::ostream& sortie,
                     std::ostream& erreurs, bool terminal, SystemeFichiers& systeme) {
@@ -554,7 +578,7 @@ int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, 
   std::filesystem::create_directories(commande.dossier, erreur);
   if (erreur || !std::filesystem::is_directory(commande.dossier)) {
     erreurs << "krova-lot : dossier « " << commande.dossier << " » impossible à créer";
-    if (erreur) erreurs << " (" << erreur.message() << ")";
+    if (erreur) erreurs << " (" << CauseSysteme(erreur.value()) << ")";
     erreurs << '\n';
     if (commande.entrees.size() > 1) EcrireBilan(0, commande.entrees.size(), erreurs);
     return STATUT_ES;
@@ -578,7 +602,7 @@ int ExecuterDossier(const CommandeLot& commande, const std::string& separateur, 
   };
 
   unsigned nombre = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
-  nombre = unsigned(std::clamp<std::size_t>(nombre, 1, entrees.size()));
+  nombre = TravailleursPossibles(unsigned(std::clamp<std::size_t>(nombre, 1, entrees.size())));
   std::vector<std::thread> travailleurs;
   for (unsigned i = 0; i < nombre; ++i) {
     try {

@@ -23,6 +23,7 @@
 #include "cli/Lot.h"
 #include "engine/FichierBitmap.h"
 #include "engine/Proprietes.h"
+#include "platform/EInOutError.h"
 #include "platform/Gdi.h"
 #include "platform/GdiQt.h"
 #include "support/Enregistreur.h"
@@ -46,9 +47,10 @@ std::string LireTexte(const std::string& chemin) {
 
 // Runs krova-lot with the C locale; `limiteFichier` caps the size of any file
 // the process writes (its writes beyond fail with EFBIG), -1 for none;
-// `environnement` adds NAME=value settings.
+// `environnement` adds NAME=value settings; `limiteDescripteurs`, when not
+// zero, is the process's open-file limit.
 Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier = -1,
-                const std::vector<std::string>& environnement = {}) {
+                const std::vector<std::string>& environnement = {}, rlimit limiteDescripteurs = {0, 0}) {
   const std::string dossier = DossierTemporaire();
   const std::string sortie = dossier + "/stdout", erreurs = dossier + "/stderr";
   const pid_t enfant = ::fork();
@@ -63,6 +65,7 @@ Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier
       const rlimit limite{rlim_t(limiteFichier), rlim_t(limiteFichier)};
       ::setrlimit(RLIMIT_FSIZE, &limite);
     }
+    if (limiteDescripteurs.rlim_max != 0) ::setrlimit(RLIMIT_NOFILE, &limiteDescripteurs);
     std::vector<char*> argv{const_cast<char*>(KROVA_LOT)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -641,8 +644,30 @@ TEST(LotDossier, DossierImpossibleACreer) {
   EcrireFichier(fichier, ANCIEN);
   const Resultat r = Lancer({a, b, "negatif", "-d", fichier + "/sous"});
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs.rfind("krova-lot : dossier « " + fichier + "/sous » impossible à créer", 0), 0u) << r.erreurs;
+  EXPECT_EQ(LignesDe(r.erreurs).front(),
+            "krova-lot : dossier « " + fichier + "/sous » impossible à créer (" + CauseSysteme(ENOTDIR) + ")");
   EXPECT_EQ(LignesDe(r.erreurs).back(), "krova-lot : 0 fichier traité, 2 échecs");
+}
+
+// More workers than the open-file limit can serve: the limit is raised
+// toward its hard value, or the workers are fewer; every file is done.
+TEST(LotDossier, PlusDeTravailleursQueDeDescripteurs) {
+  const std::string entrees = DossierTemporaire();
+  // Large enough that the workers' files are open at the same time.
+  const std::vector<uint8_t> image = FabriquerBmp(Image(300, 200, 24));
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 60; ++i) {
+    arguments.push_back(entrees + "/f" + std::to_string(i) + ".bmp");
+    EcrireFichier(arguments.back(), image);
+  }
+  for (const rlimit limite : {rlimit{12, 12}, rlimit{12, 4096}}) {
+    SCOPED_TRACE(std::to_string(limite.rlim_cur) + " / " + std::to_string(limite.rlim_max));
+    const std::string sorties = DossierTemporaire() + "/sorties";
+    const Resultat r = Lancer(Concatener(arguments, {"negatif", "-d", sorties, "-j", "1024"}), -1, {}, limite);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "krova-lot : 60 fichiers traités, 0 échec\n");
+    EXPECT_EQ(FichiersDe(sorties).size(), 60u);
+  }
 }
 
 // infos: one block per file, in the order of the inputs; the files the
