@@ -345,7 +345,7 @@ int TraiterFichier(const std::string& entree, bool importer, const std::vector<O
       erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
     else
       erreurs << "krova-lot : " << erreur.Fichier << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
-              << erreur.Cause << ")\n";
+              << (erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
     return STATUT_ES;
   } catch (const std::bad_alloc&) {
     erreurs << "krova-lot : mémoire insuffisante\n";

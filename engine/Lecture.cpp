@@ -48,7 +48,7 @@ const char* RefusDimensions(const BITMAPINFOHEADER& info, const TaillesBitmap& t
 
 void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t taille) {
   if (debut > fichier.Taille() || taille > fichier.Taille() - debut)
-    throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
+    throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, fichier.Nom());
 }
 
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne) {

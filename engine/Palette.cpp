@@ -214,6 +214,10 @@ void TFichierBitmap::ChargerPalette(const std::string& chemin, SystemeFichiers& 
   } catch (const LigneTropLongue&) {
     MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
     return;
+  } catch (EInOutError& erreur) {
+    // A bad number does not know the file it was read from.
+    if (erreur.Fichier.empty()) erreur.Fichier = chemin;
+    throw;
   }
   for (std::size_t i = 0; i < couleurs.size(); ++i) FPalette[i] = couleurs[i];
 }

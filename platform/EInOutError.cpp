@@ -46,6 +46,12 @@ std::string CauseSysteme(int numeroErreur) {
   }
 }
 
+EInOutError EInOutError::DansFichier(int code, const std::string& nomFichier) {
+  EInOutError erreur(code, TexteErreurES(code));
+  erreur.Fichier = nomFichier;
+  return erreur;
+}
+
 EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFichier) {
   int code;
   switch (numeroErreur) {

@@ -18,6 +18,9 @@ class EInOutError : public std::runtime_error {
   EInOutError(int code, const std::string& texte);
   // Builds the error of a failed system call from its errno.
   static EInOutError DepuisErrno(int numeroErreur, const std::string& nomFichier);
+  // The error of an I/O code met in the file `nomFichier` (an early end, a
+  // bad number): its text, the file named, no system reason.
+  static EInOutError DansFichier(int code, const std::string& nomFichier);
 
   int ErrorCode;
   std::string Fichier;  // empty when the error names no file

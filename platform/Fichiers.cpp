@@ -167,7 +167,7 @@ void FichierLecture::LireEnTranches(unsigned char* destination, std::size_t tail
   // The first slice that failed holds the failure a read from the start would have met.
   for (const IssueTranche& issue : issues) {
     if (issue.erreur != 0) throw EInOutError::DepuisErrno(issue.erreur, FNom);
-    if (issue.finFichier) throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
+    if (issue.finFichier) throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, FNom);
   }
   Positionner(FPosition + taille);
 }
@@ -181,7 +181,7 @@ void FichierLecture::Lire(void* destination, std::size_t taille) {
   std::size_t lus = 0;
   while (lus < taille) {
     const std::size_t n = LireAuPlus(octets + lus, taille - lus);
-    if (n == 0) throw EInOutError(IO_LECTURE_FIN_FICHIER, TexteErreurES(IO_LECTURE_FIN_FICHIER));
+    if (n == 0) throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, FNom);
     lus += n;
   }
 }

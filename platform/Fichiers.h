@@ -83,6 +83,7 @@ class FichierLecture {
   void Positionner(std::uint64_t position);
   std::uint64_t Position() const { return FPosition; }
   std::uint64_t Taille() const { return FTaille; }
+  const std::string& Nom() const { return FNom; }  // the name it was opened with
   void Fermer();
 
  private:

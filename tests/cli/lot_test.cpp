@@ -235,6 +235,10 @@ TEST(Lot, EchecsEtStatuts) {
   court.tronquerA = 54 + 20;
   const std::string vraie24 = EcrireFixture(Image(5, 3, 24));
   const std::string vraie8 = EcrireFixture(Image(5, 3, 8, PaletteRampe(256)));
+  const std::string fichierCourt = EcrireFixture(court);
+  const std::string paletteInvalide = DossierTemporaire() + "/invalide.krv";
+  const std::string texteInvalide = "Krova Palettes [KRova]\r\n2\r\n1  2  x\r\n";
+  EcrireFichier(paletteInvalide, {texteInvalide.begin(), texteInvalide.end()});
 
   struct Cas {
     const char* nom;
@@ -248,8 +252,8 @@ TEST(Lot, EchecsEtStatuts) {
       {"signature", EcrireFixture(mauvaisType), {}, 1, "KRova : Mauvais format de bitmap.\n"},
       {"version d'entête", EcrireFixture(version), {}, 1, "KRova : Mauvaise version des entêtes.\n"},
       {"compression", EcrireFixture(rle), {}, 1, "KRova : Ce type de compression n'est pas gèré..\n"},
-      {"fichier court", EcrireFixture(court), {}, 3,
-       "krova-lot : erreur d'entrée-sortie 100 : lecture au-delà de la fin du fichier\n"},
+      {"fichier court", fichierCourt, {}, 3,
+       "krova-lot : " + fichierCourt + " : erreur d'entrée-sortie 100 (lecture au-delà de la fin du fichier)\n"},
       {"pas de palette à écrire", vraie24, {"negatif", "enregistrer-palette", "p.krv", "rendu", "4", "4", "r.png"},
        1, "KRova : Ce bitmap ne possède pas de palette.\n"},
       {"pas de palette à lire", vraie24, {"charger-palette", "p.krv"}, 1,
@@ -276,6 +280,10 @@ TEST(Lot, EchecsEtStatuts) {
     EXPECT_FALSE(std::filesystem::exists(dossier + "/r.png"));
     EXPECT_FALSE(std::filesystem::exists(dossier + "/p.png"));
   }
+  // A bad number names the palette it was read from.
+  const Resultat r = Lancer({vraie8, "charger-palette", paletteInvalide});
+  EXPECT_EQ(r.statut, 3);
+  EXPECT_EQ(r.erreurs, "krova-lot : " + paletteInvalide + " : erreur d'entrée-sortie 106 (format numérique invalide)\n");
 }
 
 TEST(Lot, EcritureImpossibleGardeLAncienFichier) {
@@ -595,7 +603,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
        {absent + " : KRova : Fichier innexistant.", compresse + " : KRova : Ce type de compression n'est pas gèré.."},
        "krova-lot : 2 fichiers traités, 2 échecs"},
       {"refus et entrée-sortie", {bon1, court, absent, bon2}, {"negatif"}, 3,
-       {court + " : krova-lot : erreur d'entrée-sortie 100 : lecture au-delà de la fin du fichier",
+       {court + " : krova-lot : " + court + " : erreur d'entrée-sortie 100 (lecture au-delà de la fin du fichier)",
         absent + " : KRova : Fichier innexistant."},
        "krova-lot : 2 fichiers traités, 2 échecs"},
       {"étape refusée", {bon1, bon2}, {"charger-palette", dossier + "/absente.krv"}, 1,
