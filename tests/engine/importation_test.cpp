@@ -112,9 +112,9 @@ Octets Classique(int32_t largeur, int32_t hauteur, uint16_t nbBpp, Lignes lignes
   return FabriquerBmp(d);
 }
 
-// 16 and 36: OS/2 2.x headers that stop after the depth and after the
-// number of colours.
-const uint32_t TAILLES_ENTETE[] = {12, 16, 36, 40, 52, 56, 64, 108, 124};
+// 16, 36 and 46: OS/2 2.x headers that stop after the depth, after the
+// number of colours and after the recording algorithm.
+const uint32_t TAILLES_ENTETE[] = {12, 16, 36, 40, 46, 52, 56, 64, 108, 124};
 
 }  // namespace
 

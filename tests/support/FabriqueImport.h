@@ -8,7 +8,7 @@
 #include "engine/FichierBitmap.h"
 
 struct DescriptionImport {
-  uint32_t biSize = 40;  // 12 (OS/2 1.x), 40, 52, 56, 16 to 64 (OS/2 2.x), 108 (V4) or 124 (V5)
+  uint32_t biSize = 40;  // 12 (OS/2 1.x), 40, 52, 56, 16 to 64 (OS/2 2.x, ending on a field), 108 (V4) or 124 (V5)
   int32_t largeur = 1;
   int32_t hauteur = 1;  // negative: the rows are written top row first
   uint16_t nbBpp = 24;
