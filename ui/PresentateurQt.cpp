@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/MessageBox.h"
 
@@ -22,9 +23,15 @@ ReponseMessage Presenter(const Message& message) {
                     QString::fromStdString(message.texte),
                     ouiNon ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   // The box keeps its exact text; the file and the cause of a failure go in its details.
-  if (!message.fichier.empty())
+  if (!message.fichier.empty()) {
     boite.setDetailedText(QFile::decodeName(QByteArray::fromStdString(message.fichier)) + QStringLiteral(" : ") +
                           QString::fromStdString(message.cause));
+    // Enter answers the box even once the details button has the focus.
+    for (QAbstractButton* bouton : boite.buttons())
+      if (auto* details = qobject_cast<QPushButton*>(bouton);
+          details != nullptr && boite.buttonRole(bouton) == QMessageBox::ActionRole)
+        details->setAutoDefault(false);
+  }
   // French texts whether or not Qt's own translations are installed.
   if (ouiNon) {
     boite.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));

@@ -2,6 +2,7 @@
 // default error report, driven offscreen with scripted file dialogs.
 #include <QAction>
 #include <QDir>
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -959,7 +960,25 @@ class TestPrincipal : public QObject {
     lire();
     MessageBox("Fichier innexistant.", "KRova");
     const QStringList sansCause = vu;
+    // Once the details are shown, Enter still answers the box.
+    bool fermee = false;
+    QTimer::singleShot(0, [&fermee] {
+      auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(boite);
+      QAbstractButton* details = nullptr;
+      for (QAbstractButton* bouton : boite->findChildren<QAbstractButton*>())
+        if (boite->buttonRole(bouton) == QMessageBox::ActionRole) details = bouton;
+      QVERIFY(details);
+      // Clicked, it keeps the focus.
+      QTest::mouseClick(details, Qt::LeftButton);
+      details->setFocus();
+      QTest::keyClick(details, Qt::Key_Return);
+      fermee = !boite->isVisible();
+      if (!fermee) boite->accept();
+    });
+    MessageBox("Erreur de lecture", "KRova", "/tmp/sortie.bmp", "permission refus\xC3\xA9" "e");
     InstallerPresentateur(std::move(precedent));
+    QVERIFY(fermee);
     QCOMPARE(avecCause, (QStringList{QStringLiteral("KRova"), QStringLiteral("Erreur de lecture"),
                                      QStringLiteral("/tmp/sortie é.bmp : plus de place sur le périphérique")}));
     QCOMPARE(sansCause, (QStringList{QStringLiteral("KRova"), QStringLiteral("Fichier innexistant."), QString()}));
