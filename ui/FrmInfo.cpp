@@ -1,5 +1,7 @@
 #include "ui/FrmInfo.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,6 +12,8 @@
 namespace {
 constexpr int GAUCHE_LABELS = 16;
 constexpr int LARGEUR_LABELS = 273;
+constexpr int LARGEUR_GROUPE = 297;
+constexpr int MARGE_LABELS = LARGEUR_GROUPE - GAUCHE_LABELS - LARGEUR_LABELS;  // right of the labels
 
 QLabel* Label(QGroupBox* groupe, const char* nom, int haut) {
   auto* label = new QLabel(QLatin1String(nom), groupe);
@@ -27,7 +31,7 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   PlacerFenetre(this, 390, 241, 307, 253);
   GrBxInfos = new QGroupBox(QStringLiteral("Infos"), this);
   GrBxInfos->setObjectName(QStringLiteral("GrBxInfos"));
-  GrBxInfos->setGeometry(0, 0, 297, 225);
+  GrBxInfos->setGeometry(0, 0, LARGEUR_GROUPE, 225);
   lbChemin = Label(GrBxInfos, "lbChemin", 24);
   lbLargeur = Label(GrBxInfos, "lbLargeur", 64);
   lbHauteur = Label(GrBxInfos, "lbHauteur", 88);
@@ -35,6 +39,7 @@ TFrmInfo::TFrmInfo(QWidget* parent)
   LbColorPal = Label(GrBxInfos, "LbColorPal", 136);
   lbImageDim = Label(GrBxInfos, "lbImageDim", 176);
   lbDimPal = Label(GrBxInfos, "lbDimPal", 200);
+  FMargeGroupe = width() - LARGEUR_GROUPE;
 }
 
 void TFrmInfo::AfficherChemin(const QString& chemin) {
@@ -47,7 +52,16 @@ void TFrmInfo::AfficherChemin(const QString& chemin) {
 }
 
 void TFrmInfo::showEvent(QShowEvent* evenement) {
-  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal})
+  int droite = 0;
+  for (QLabel* label : {lbChemin, lbLargeur, lbHauteur, lbNbBpp, LbColorPal, lbImageDim, lbDimPal}) {
     label->adjustSize();
+    droite = std::max(droite, label->geometry().right() + 1);
+  }
+  // Where the designed font is missing, a wider one must not cut the longest
+  // text at the group's border: the group, and the window if it is narrower,
+  // grow by what is missing.
+  const int largeur = std::max(LARGEUR_GROUPE, droite + MARGE_LABELS);
+  GrBxInfos->resize(largeur, GrBxInfos->height());
+  if (width() < largeur + FMargeGroupe) resize(largeur + FMargeGroupe, height());
   QDialog::showEvent(evenement);
 }

@@ -27,4 +27,7 @@ class TFrmInfo : public QDialog {
  protected:
   // Labels size themselves to their text.
   void showEvent(QShowEvent* evenement) override;
+
+ private:
+  int FMargeGroupe = 0;  // the window's client width beyond the group's, as designed
 };

@@ -802,6 +802,28 @@ class TestPrincipal : public QObject {
     QCOMPARE(FrmInfo->lbChemin->toolTip(), chemin);
   }
 
+  // In a font wider than the designed one, no text is cut by the group's
+  // border nor the group by the window's.
+  void proprietesEnPoliceLarge() {
+    Ouvrir(EcrireBmp(Image24()));
+    const QFont avant = FrmInfo->font();
+    QFont large = avant;
+    large.setPixelSize(18);
+    FrmInfo->setFont(large);
+    QStringList coupes;
+    int groupe = 0, fenetre = 0;
+    PendantLeDialogue(FrmInfo, [&] {
+      for (QLabel* label : FrmInfo->GrBxInfos->findChildren<QLabel*>())
+        if (label->geometry().right() >= FrmInfo->GrBxInfos->contentsRect().right()) coupes << label->text();
+      groupe = FrmInfo->GrBxInfos->geometry().right();
+      fenetre = FrmInfo->width();
+    });
+    Declencher("Proprietes");
+    FrmInfo->setFont(avant);
+    QCOMPARE(coupes, QStringList());
+    QVERIFY(groupe < fenetre);
+  }
+
   void formaterTaille_data() {
     QTest::addColumn<int>("taille");
     QTest::addColumn<QString>("texte");
