@@ -213,40 +213,74 @@ struct Emplacement {
 };
 Emplacement gEmplacements[NB_EMPLACEMENTS];
 
-// In-place rewrites under way, and a signal that came meanwhile: it ends the
-// process once the last of them is done, so that no file is left half old,
-// half new.
-std::atomic<int> gReecritures{0};
-std::atomic<int> gSignalDiffere{0};
+// In-place rewrites under way, a signal that came meanwhile and the end of
+// the process once begun, in one word changed as a whole: a signal ends the
+// process once the last rewrite is done, and no rewrite starts once the end
+// has begun, so that no file is left half old, half new.
+constexpr std::uint32_t MASQUE_REECRITURES = 0xFFFF;
+constexpr int DECALAGE_SIGNAL = 16;  // the held signal's number, 0 for none
+constexpr std::uint32_t FIN_ENGAGEE = std::uint32_t(1) << 31;
+std::atomic<std::uint32_t> gReecritures{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
-void NettoyerPuisTerminer(int signal) {
+[[noreturn]] void NettoyerPuisTerminer(int signal) {
   for (Emplacement& e : gEmplacements) {
     const int dossier = e.dossier.load();
     if (dossier >= 0) ::unlinkat(dossier, e.nom, 0);
   }
-  // With the default action back, the signal ends the process as it would have.
+  // With the default action back, the signal ends the process as it would
+  // have; it may be blocked in the thread that ends the last rewrite.
   struct sigaction defaut {};
   defaut.sa_handler = SIG_DFL;
   sigemptyset(&defaut.sa_mask);
   ::sigaction(signal, &defaut, nullptr);
+  sigset_t seul;
+  sigemptyset(&seul);
+  sigaddset(&seul, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &seul, nullptr);
   ::raise(signal);
+  ::_exit(128 + signal);  // not reached
 }
 
 void SignalRecu(int signal) {
-  // Recorded before the count is read: a rewrite that ends after this read
-  // finds the signal and ends the process itself.
-  gSignalDiffere.store(signal);
-  if (gReecritures.load() > 0) return;
-  if (const int differe = gSignalDiffere.exchange(0); differe != 0) NettoyerPuisTerminer(differe);
+  std::uint32_t etat = gReecritures.load();
+  for (;;) {
+    if ((etat & FIN_ENGAGEE) != 0) return;  // another thread is ending the process
+    const bool attendre = (etat & MASQUE_REECRITURES) != 0;
+    const std::uint32_t nouvel = attendre ? (etat & MASQUE_REECRITURES) | (std::uint32_t(signal) << DECALAGE_SIGNAL)
+                                          : FIN_ENGAGEE;
+    if (gReecritures.compare_exchange_weak(etat, nouvel)) {
+      if (attendre) return;
+      NettoyerPuisTerminer(signal);
+    }
+  }
 }
 
 // Holds back the signals for the time of an in-place rewrite.
 class ReecritureEnCours {
  public:
-  ReecritureEnCours() { gReecritures.fetch_add(1); }
+  ReecritureEnCours() {
+    std::uint32_t etat = gReecritures.load();
+    for (;;) {
+      // The process is ending: this rewrite must not begin.
+      if ((etat & FIN_ENGAGEE) != 0) {
+        for (;;) ::pause();
+      }
+      if (gReecritures.compare_exchange_weak(etat, etat + 1)) return;
+    }
+  }
   ~ReecritureEnCours() {
-    if (gReecritures.fetch_sub(1) != 1) return;
-    if (const int differe = gSignalDiffere.exchange(0); differe != 0) NettoyerPuisTerminer(differe);
+    std::uint32_t etat = gReecritures.load();
+    for (;;) {
+      const std::uint32_t reste = (etat & MASQUE_REECRITURES) - 1;
+      const int signal = int(etat >> DECALAGE_SIGNAL) & 0xFF;
+      const bool finir = reste == 0 && signal != 0;
+      const std::uint32_t nouvel = finir ? FIN_ENGAGEE : (etat & ~MASQUE_REECRITURES) | reste;
+      if (gReecritures.compare_exchange_weak(etat, nouvel)) {
+        if (finir) NettoyerPuisTerminer(signal);
+        return;
+      }
+    }
   }
   ReecritureEnCours(const ReecritureEnCours&) = delete;
   ReecritureEnCours& operator=(const ReecritureEnCours&) = delete;
@@ -261,7 +295,9 @@ void InstallerNettoyage() {
       struct sigaction action {};
       action.sa_handler = SignalRecu;
       sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_NODEFER;
+      // The handler may return (a signal held for a rewrite): calls it
+      // interrupts in other threads start again.
+      action.sa_flags = SA_NODEFER | SA_RESTART;
       ::sigaction(signal, &action, nullptr);
     }
   });
@@ -373,6 +409,7 @@ namespace {
 // page is sent while it is still being filled.
 constexpr std::size_t ECRITURE_ANTICIPEE = std::size_t(8) << 20;
 constexpr std::uint64_t ALIGNEMENT_ENVOI = std::uint64_t(64) << 10;
+constexpr const char* ATTRIBUT_CAPACITE = "security.capability";
 }  // namespace
 
 FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme)
@@ -422,7 +459,7 @@ void FichierEcriture::Preparer(const std::string& cible) {
     FManiere = Maniere::Remplacement;
     FEtatCible = etat;
     if (!CreerTemporaire(0600)) Echec(errno);
-    if (CopierAttributs(etat)) return;
+    if (CopierAttributs(etat) == 0) return;
     Abandonner();
     OuvrirDossier(FChemin);
   }
@@ -459,10 +496,10 @@ bool FichierEcriture::CreerTemporaire(mode_t mode) {
 }
 
 // Gives the temporary the owner, group, mode, ACL and extended attributes of
-// the file it replaces; false when it cannot carry one of them.
-bool FichierEcriture::CopierAttributs(const struct stat& etat) {
-  if (::fchown(FDescripteur, etat.st_uid, etat.st_gid) != 0) return false;
-  if (::fchmod(FDescripteur, etat.st_mode & 07777) != 0) return false;
+// the file it replaces: 0, or the error of the first it cannot carry.
+int FichierEcriture::CopierAttributs(const struct stat& etat) {
+  if (::fchown(FDescripteur, etat.st_uid, etat.st_gid) != 0) return errno;
+  if (::fchmod(FDescripteur, etat.st_mode & 07777) != 0) return errno;
   const std::vector<char> noms = NomsAttributs(ListerChemin, FChemin.c_str());
   std::set<std::string_view> anciens;
   for (std::size_t i = 0; i < noms.size(); i += std::strlen(&noms[i]) + 1) anciens.insert(&noms[i]);
@@ -471,21 +508,21 @@ bool FichierEcriture::CopierAttributs(const struct stat& etat) {
   // never removed (the system refuses it), only given the old value.
   const std::vector<char> recus = NomsAttributs(ListerDescripteur, &FDescripteur);
   for (std::size_t i = 0; i < recus.size(); i += std::strlen(&recus[i]) + 1)
-    if (!anciens.count(&recus[i]) && ::fremovexattr(FDescripteur, &recus[i]) != 0 && errno != ENODATA) return false;
+    if (!anciens.count(&recus[i]) && ::fremovexattr(FDescripteur, &recus[i]) != 0 && errno != ENODATA) return errno;
   std::vector<char> valeur, actuelle;
   for (const std::string_view nom : anciens) {
     const char* c = nom.data();
     if (!LireAttribut([&](char* v, std::size_t t) { return ::getxattr(FChemin.c_str(), c, v, t); }, valeur))
-      return false;
+      return errno;
     if (LireAttribut([&](char* v, std::size_t t) { return ::fgetxattr(FDescripteur, c, v, t); }, actuelle) &&
         actuelle == valeur)
       continue;
-    if (::fsetxattr(FDescripteur, c, valeur.data(), valeur.size(), 0) != 0) return false;
+    if (::fsetxattr(FDescripteur, c, valeur.data(), valeur.size(), 0) != 0) return errno;
   }
   // A set-group-ID bit the saver may not give is cleared silently.
   struct stat copie;
-  return ::fstat(FDescripteur, &copie) == 0 && copie.st_mode == etat.st_mode && copie.st_uid == etat.st_uid &&
-         copie.st_gid == etat.st_gid;
+  if (::fstat(FDescripteur, &copie) != 0) return errno;
+  return copie.st_mode == etat.st_mode && copie.st_uid == etat.st_uid && copie.st_gid == etat.st_gid ? 0 : EPERM;
 }
 
 void FichierEcriture::OuvrirSurPlace(const struct stat& etat) {
@@ -585,8 +622,7 @@ void FichierEcriture::Valider() {
     case Maniere::Remplacement: {
       // Writing cleared the set-user-ID and set-group-ID bits and a file
       // capability, as the system does for every write: they are given back.
-      errno = 0;
-      if (!CopierAttributs(FEtatCible)) Echec(errno != 0 ? errno : EPERM);
+      if (const int erreur = CopierAttributs(FEtatCible); erreur != 0) Echec(erreur);
       if (FSysteme.Synchroniser(FDescripteur) != 0) Echec(errno);
       if (FTemporaire.empty()) NommerTemporaire();
       const int descripteur = std::exchange(FDescripteur, -1);
@@ -616,17 +652,27 @@ void FichierEcriture::RemplacerSurPlace() {
     if (n <= 0) Echec(n < 0 ? errno : EIO);
     lus += std::size_t(n);
   }
-  auto ecrireTout = [this, &etat](const std::vector<unsigned char>& octets) {
+  // The writes clear the set-ID bits and a file capability; they are given
+  // back where the saver may (the owner, a privileged user).
+  std::vector<char> capacite;
+  const bool aCapacite = LireAttribut(
+      [&](char* v, std::size_t t) { return ::fgetxattr(FDescripteur, ATTRIBUT_CAPACITE, v, t); }, capacite);
+  auto ecrireTout = [&](const std::vector<unsigned char>& octets) {
     for (std::size_t ecrits = 0; ecrits < octets.size();) {
       const ssize_t n = FSysteme.EcrireA(FDescripteur, octets.data() + ecrits, octets.size() - ecrits, off_t(ecrits));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return n < 0 ? errno : ENOSPC;
       ecrits += std::size_t(n);
     }
-    if (FSysteme.Tronquer(FDescripteur, off_t(octets.size())) != 0) return errno;
-    // The writes cleared the set-ID bits; only the owner may give them back.
+    int resultat;
+    while ((resultat = FSysteme.Tronquer(FDescripteur, off_t(octets.size()))) != 0 && errno == EINTR) {
+    }
+    if (resultat != 0) return errno;
     if ((etat.st_mode & (S_ISUID | S_ISGID)) != 0) ::fchmod(FDescripteur, etat.st_mode & 07777);
-    return FSysteme.Synchroniser(FDescripteur) != 0 ? errno : 0;
+    if (aCapacite) ::fsetxattr(FDescripteur, ATTRIBUT_CAPACITE, capacite.data(), capacite.size(), 0);
+    while ((resultat = FSysteme.Synchroniser(FDescripteur)) != 0 && errno == EINTR) {
+    }
+    return resultat != 0 ? errno : 0;
   };
   int erreur;
   {

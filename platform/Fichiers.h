@@ -114,7 +114,7 @@ class FichierEcriture {
   void Preparer(const std::string& cible);
   void OuvrirDossier(const std::string& chemin);
   bool CreerTemporaire(mode_t mode);
-  bool CopierAttributs(const struct stat& etat);
+  int CopierAttributs(const struct stat& etat);
   void OuvrirSurPlace(const struct stat& etat);
   void EnvoyerAuDisque() noexcept;
   void NommerTemporaire();

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/EInOutError.h"
@@ -161,6 +163,15 @@ std::vector<CasCible> Cas() {
          const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
          if (::setxattr((d + "/f.bmp").c_str(), "security.capability", capacite, sizeof capacite, 0) != 0)
            return P{"", ""};
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
+      {"capacité de fichier et deux liens", Attendu::SurPlace, 0, false, {},
+       [](const std::string& d) {
+         Creer(d + "/f.bmp", 0755);
+         const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
+         if (::setxattr((d + "/f.bmp").c_str(), "security.capability", capacite, sizeof capacite, 0) != 0)
+           return P{"", ""};
+         fs::create_hard_link(d + "/f.bmp", d + "/g.bmp");
          return P{d + "/f.bmp", "f.bmp"};
        }},
       {"nom de 255 octets, nouveau", Attendu::Creation, 0, false, {},
@@ -544,8 +555,19 @@ TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
       return n;
     }
   };
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  // The signal's bit in the process's pending set, as /proc shows it.
+  const auto enAttente = [](pid_t processus, int signal) {
+    std::ifstream etat("/proc/" + std::to_string(processus) + "/status");
+    for (std::string ligne; std::getline(etat, ligne);)
+      if (ligne.rfind("ShdPnd:", 0) == 0) return (std::stoull(ligne.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+  };
+  struct Cas {
+    int signal;
+    bool bloqueDansLeFil;  // the rewrite runs in a thread that blocks the signal
+  };
+  for (const Cas c : {Cas{SIGTERM, false}, Cas{SIGINT, false}, Cas{SIGHUP, false}, Cas{SIGTERM, true}}) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.bloqueDansLeFil ? ", bloqué dans le fil" : ""));
     const std::string dossier = DossierTemporaire();
     const std::string cible = dossier + "/ancien.bmp", lien = dossier + "/lien.bmp";
     EcrireFichier(cible, ANCIEN);
@@ -559,18 +581,32 @@ TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
       SystemeInterrompu systeme;
       systeme.signalement = versTest[1];
       systeme.reprise = versEnfant[0];
-      EcrireFichierEntier(cible, nouveau.data(), nouveau.size(), systeme);
+      if (!c.bloqueDansLeFil) {
+        EcrireFichierEntier(cible, nouveau.data(), nouveau.size(), systeme);
+        ::_exit(4);
+      }
+      // The main thread takes the signal while the other rewrites.
+      std::thread fil([&] {
+        sigset_t bloques;
+        sigemptyset(&bloques);
+        sigaddset(&bloques, c.signal);
+        ::pthread_sigmask(SIG_BLOCK, &bloques, nullptr);
+        EcrireFichierEntier(cible, nouveau.data(), nouveau.size(), systeme);
+      });
+      fil.join();
       ::_exit(4);
     }
     char octet;
     ASSERT_EQ(::read(versTest[0], &octet, 1), 1);
-    ::kill(enfant, signal);
-    // Pending from now on, the signal is handled before the child reads on.
+    ::kill(enfant, c.signal);
+    // Once no longer pending, the signal has been handled; the child then
+    // reads on.
+    for (int i = 0; i < 5000 && enAttente(enfant, c.signal); ++i) ::usleep(1000);
     ASSERT_EQ(::write(versEnfant[1], "x", 1), 1);
     int etat = 0;
     ::waitpid(enfant, &etat, 0);
     for (int d : {versTest[0], versTest[1], versEnfant[0], versEnfant[1]}) ::close(d);
-    EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == signal) << etat;
+    EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == c.signal) << etat;
     EXPECT_EQ(LireFichier(cible), nouveau);
     EXPECT_EQ(LireFichier(lien), nouveau);
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 2);
