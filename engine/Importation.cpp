@@ -20,7 +20,7 @@ constexpr uint32_t OS2_HUFFMAN_1D = 3;
 constexpr uint32_t ENTETE_OS2_1 = 12;
 // An OS/2 2.x header may stop after any of its fields: 16 bytes at least,
 // 64 in full; the fields it leaves out are zero. Those of the first 40 bytes
-// take 4 bytes each, the four after them 2 bytes.
+// take 4 bytes each, the next four 2 bytes (to 48), the last four 4 bytes.
 constexpr uint32_t ENTETE_OS2_2_MIN = 16;
 constexpr uint32_t ENTETE_OS2_2 = 64;
 constexpr uint32_t ENTETE_MAX = 124;
@@ -53,8 +53,9 @@ struct Source {
 };
 
 bool EnteteOs2Version2(uint32_t taille) {
-  return taille >= ENTETE_OS2_2_MIN && taille <= ENTETE_OS2_2 && taille % (taille <= 40 ? 4 : 2) == 0 &&
-         taille != 40 && taille != 52 && taille != 56;
+  const bool finDeChamp = taille > 40 && taille <= 48 ? taille % 2 == 0 : taille % 4 == 0;
+  return taille >= ENTETE_OS2_2_MIN && taille <= ENTETE_OS2_2 && finDeChamp && taille != 40 && taille != 52 &&
+         taille != 56;
 }
 
 bool TailleEnteteConnue(uint32_t taille) {

@@ -327,6 +327,7 @@ TEST(Importation, Refus) {
       {"signature", base, [](Octets& o) { o[0] = 'X'; }, "Mauvais format de bitmap."},
       {"entête de 8 octets", base, [](Octets& o) { o[14] = 8; }, "Mauvaise version des entêtes."},
       {"entête de 18 octets", base, [](Octets& o) { o[14] = 18; }, "Mauvaise version des entêtes."},
+      {"entête de 50 octets", base, [](Octets& o) { o[14] = 50; }, "Mauvaise version des entêtes."},
       {"entête de 100 octets", base, [](Octets& o) { o[14] = 100; }, "Mauvaise version des entêtes."},
       {"JPEG", avec(base, [](DescriptionImport& d) { d.compression = BI_JPEG; d.nbBpp = 0; }), rien,
        "Image JPEG incluse non gérée."},
