@@ -100,6 +100,14 @@ void Creer(const std::string& chemin, mode_t mode, uid_t uid = 0, gid_t gid = 0)
     throw std::runtime_error("cannot arrange " + chemin);
 }
 
+// An executable file with a capability (a revision-2 set: CAP_NET_RAW
+// permitted); false where the file system or the user cannot give it.
+bool CreerAvecCapacite(const std::string& chemin) {
+  Creer(chemin, 0755);
+  const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
+  return ::setxattr(chemin.c_str(), "security.capability", capacite, sizeof capacite, 0) == 0;
+}
+
 // An access ACL giving user 65534 read access, in the kernel's xattr layout.
 std::string AclLecturePersonne() {
   struct Element {
@@ -158,19 +166,12 @@ std::vector<CasCible> Cas() {
        }},
       {"capacité de fichier", Attendu::Remplacement, 0, false, {},
        [](const std::string& d) {
-         Creer(d + "/f.bmp", 0755);
-         // A revision-2 capability set: CAP_NET_RAW permitted.
-         const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
-         if (::setxattr((d + "/f.bmp").c_str(), "security.capability", capacite, sizeof capacite, 0) != 0)
-           return P{"", ""};
+         if (!CreerAvecCapacite(d + "/f.bmp")) return P{"", ""};
          return P{d + "/f.bmp", "f.bmp"};
        }},
       {"capacité de fichier et deux liens", Attendu::SurPlace, 0, false, {},
        [](const std::string& d) {
-         Creer(d + "/f.bmp", 0755);
-         const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
-         if (::setxattr((d + "/f.bmp").c_str(), "security.capability", capacite, sizeof capacite, 0) != 0)
-           return P{"", ""};
+         if (!CreerAvecCapacite(d + "/f.bmp")) return P{"", ""};
          fs::create_hard_link(d + "/f.bmp", d + "/g.bmp");
          return P{d + "/f.bmp", "f.bmp"};
        }},
