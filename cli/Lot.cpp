@@ -389,7 +389,8 @@ void VerifierDossier(const CommandeLot& commande) {
     return entrees.size() > 1 || (entrees.size() == 1 && *entrees.begin() != i);
   };
   for (std::size_t i = 0; i < commande.entrees.size(); ++i) {
-    Usages& resultat = usages[normal((std::filesystem::path(commande.dossier) / NomDeFichier(commande.entrees[i])).string())];
+    const std::filesystem::path sortie = std::filesystem::path(commande.dossier) / NomDeFichier(commande.entrees[i]);
+    Usages& resultat = usages[normal(sortie.string())];
     resultat.ecrivains.insert(i);
     resultat.resultat = true;
     usages[normal(commande.entrees[i])].lecteurs.insert(i);

@@ -283,7 +283,8 @@ TEST(Lot, EchecsEtStatuts) {
   // A bad number names the palette it was read from.
   const Resultat r = Lancer({vraie8, "charger-palette", paletteInvalide});
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs, "krova-lot : " + paletteInvalide + " : erreur d'entrée-sortie 106 (format numérique invalide)\n");
+  EXPECT_EQ(r.erreurs,
+            "krova-lot : " + paletteInvalide + " : erreur d'entrée-sortie 106 (format numérique invalide)\n");
 }
 
 TEST(Lot, EcritureImpossibleGardeLAncienFichier) {
