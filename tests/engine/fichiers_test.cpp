@@ -100,6 +100,12 @@ void Creer(const std::string& chemin, mode_t mode, uid_t uid = 0, gid_t gid = 0)
     throw std::runtime_error("cannot arrange " + chemin);
 }
 
+// A file of mode `mode` in a folder, both the ordinary user's.
+void CreerChezPersonne(const std::string& dossier, const std::string& chemin, mode_t mode) {
+  if (::chown(dossier.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
+  Creer(chemin, mode, PERSONNE, PERSONNE);
+}
+
 // An executable file with a capability (a revision-2 set: CAP_NET_RAW
 // permitted); false where the file system or the user cannot give it.
 bool CreerAvecCapacite(const std::string& chemin) {
@@ -189,8 +195,7 @@ std::vector<CasCible> Cas() {
       {"/dev/full", Attendu::Refus, ENOSPC, false, {}, [](const std::string&) { return P{"/dev/full", ""}; }},
       {"fichier 0444, utilisateur ordinaire", Attendu::Refus, EACCES, true, {},
        [](const std::string& d) {
-         if (::chown(d.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
-         Creer(d + "/f.bmp", 0444, PERSONNE, PERSONNE);
+         CreerChezPersonne(d, d + "/f.bmp", 0444);
          return P{d + "/f.bmp", "f.bmp"};
        }},
       {"dossier en lecture seule, fichier inscriptible", Attendu::SurPlace, 0, true, {},
@@ -208,14 +213,12 @@ std::vector<CasCible> Cas() {
       // Every write clears these bits; the saver, who owns the file, keeps them.
       {"set-user-ID et set-group-ID, utilisateur ordinaire", Attendu::Remplacement, 0, true, {},
        [](const std::string& d) {
-         if (::chown(d.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
-         Creer(d + "/f.bmp", 06775, PERSONNE, PERSONNE);
+         CreerChezPersonne(d, d + "/f.bmp", 06775);
          return P{d + "/f.bmp", "f.bmp"};
        }},
       {"set-user-ID et deux liens, utilisateur ordinaire", Attendu::SurPlace, 0, true, {},
        [](const std::string& d) {
-         if (::chown(d.c_str(), PERSONNE, PERSONNE) != 0) throw std::runtime_error("chown");
-         Creer(d + "/f.bmp", 04755, PERSONNE, PERSONNE);
+         CreerChezPersonne(d, d + "/f.bmp", 04755);
          fs::create_hard_link(d + "/f.bmp", d + "/g.bmp");
          return P{d + "/f.bmp", "f.bmp"};
        }},
