@@ -60,7 +60,7 @@ bool TFichierBitmap::AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur) {
   }
   const int64_t largeurCase = largeur / COLONNES;
   const int64_t hauteurCase = hauteur / COLONNES;
-  for (int32_t i = 0; i < FNbCouleurs; ++i) {
+  for (int32_t i = 0, n = NbEntrees(); i < n; ++i) {
     const int64_t colonne = i % COLONNES, rangee = i / COLONNES;
     const RGBQUAD& entree = FPalette[i];
     HBRUSH pinceau = CreateSolidBrush(RGB(entree.rgbRed, entree.rgbGreen, entree.rgbBlue));

@@ -29,6 +29,8 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
     MessageBox("Erreur, Bitmap on existant en mémoire.", TITRE_KROVA);
     return;
   }
+  // A copy of itself would release the blocks it copies from.
+  if (source == this) return;
   // Both blocks are made before anything changes, so a failed allocation
   // leaves this object as it was.
   Bloc<BITMAPINFO> info = AllouerBlocDe<BITMAPINFO>(size_t(source->FTailleInfo));

@@ -154,12 +154,13 @@ void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichie
     return;
   }
   // At most "255  255  255\r\n" per entry.
+  const int32_t nbEntrees = NbEntrees();
   std::string texte;
-  texte.reserve(SIGNATURE.size() + 2 * FIN_LIGNE.size() + 11 + 15 * std::size_t(FNbCouleurs));
+  texte.reserve(SIGNATURE.size() + 2 * FIN_LIGNE.size() + 11 + 15 * std::size_t(nbEntrees));
   texte.append(SIGNATURE).append(FIN_LIGNE);
-  AjouterNombre(texte, FNbCouleurs);
+  AjouterNombre(texte, nbEntrees);
   texte.append(FIN_LIGNE);
-  for (int32_t i = 0; i < FNbCouleurs; ++i) {
+  for (int32_t i = 0; i < nbEntrees; ++i) {
     const RGBQUAD& couleur = FPalette[i];
     AjouterNombre(texte, couleur.rgbRed);
     texte.append("  ");
@@ -196,7 +197,7 @@ void TFichierBitmap::ChargerPalette(const std::string& chemin, SystemeFichiers& 
       MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
       return;
     }
-    if (int64_t(nombre) > int64_t(FNbCouleurs)) {
+    if (int64_t(nombre) > int64_t(NbEntrees())) {
       MessageBox("Taille de palette incompatible.", TITRE_KROVA);
       return;
     }

@@ -456,3 +456,16 @@ TEST(Gdi, PoigneesMortesOuDeMauvaiseSorte) {
   EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
   EXPECT_EQ(NombreObjetsGdi(), objets);
 }
+
+// Cells are drawn for the entries the header block holds, not for what
+// FNbCouleurs claims beyond it.
+TEST(AffichagePalette, CasesBorneesParLesEntreesDuBloc) {
+  TFichierBitmap bitmap;
+  ChargerDescription(bitmap, ImagePalette(8, 4));
+  bitmap.FNbCouleurs = 300;
+  Surface surface(256, 256);
+  ASSERT_TRUE(bitmap.AfficherPalette(surface.Dc(), 256, 256));
+  EXPECT_TRUE(surface.Uni(49, 1, 63, 15, Couleur(bitmap.FPalette[3])));
+  EXPECT_TRUE(surface.Uni(64, 0, 256, 16, BLANC));
+  EXPECT_TRUE(surface.Uni(0, 16, 256, 256, BLANC));
+}

@@ -1,7 +1,9 @@
 // The bitmap object: empty state, deep copy and the mask routines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
@@ -95,4 +97,31 @@ TEST(Objet, CopierSansSourceAfficheUnMessage) {
   EXPECT_EQ(enregistreur.messages[0].titre, "KRova");
   EXPECT_EQ(enregistreur.messages[0].icone, IconeMessage::Erreur);
   EXPECT_FALSE(copie.ContientImage());
+}
+
+TEST(Objet, CopierDeSoiNeChangeRien) {
+  const auto octets = [](const void* debut, int32_t taille) {
+    const auto* o = static_cast<const uint8_t*>(debut);
+    return std::vector<uint8_t>(o, o + taille);
+  };
+  for (const uint16_t nbBpp : {uint16_t(8), uint16_t(16), uint16_t(24)}) {
+    SCOPED_TRACE(nbBpp);
+    const std::vector<uint32_t> masques =
+        nbBpp == 16 ? std::vector<uint32_t>{0xF800, 0x07E0, 0x001F} : std::vector<uint32_t>{};
+    TFichierBitmap b;
+    ChargerDescription(b, Description(5, 3, nbBpp, LignesDImage(5, 3, nbBpp), masques));
+    ASSERT_TRUE(b.FCharge);
+    const std::vector<uint8_t> info = octets(b.FInfo, b.FTailleInfo), pixels = Pixels(b);
+    const BITMAPINFO* blocInfo = b.FInfo;
+    const uint8_t* blocPixels = b.FPixels;
+    EnregistreurMessages enregistreur;
+    b.Copier(&b);
+    EXPECT_TRUE(enregistreur.messages.empty());
+    EXPECT_TRUE(b.FCharge);
+    EXPECT_EQ(b.FInfo, blocInfo);
+    EXPECT_EQ(b.FPixels, blocPixels);
+    EXPECT_EQ(octets(b.FInfo, b.FTailleInfo), info);
+    EXPECT_EQ(Pixels(b), pixels);
+    EXPECT_EQ(b.FMasqueRouge, masques.empty() ? 0u : 0xF800u);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
+#include "platform/Memoire.h"
 #include "support/Pannes.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
@@ -348,3 +350,48 @@ TEST_F(Palette, ToutSaufUnFichierOrdinaireEstInexistant) {
 }
 
 }  // namespace
+
+// A header block holding fewer entries than FNbCouleurs says: the file
+// written and the counts read are bounded by the entries really held.
+TEST_F(Palette, TableBorneeParLesEntreesDuBloc) {
+  struct Cas {
+    const char* nom;
+    std::function<void(TFichierBitmap&)> abimer;
+    int32_t entrees;
+  };
+  const Cas cas[] = {
+      {"bloc de 4 entrées pour 300 couleurs", [](TFichierBitmap& b) { b.FNbCouleurs = 300; }, 4},
+      {"sans bloc d'entête",
+       [](TFichierBitmap& b) {
+         LibererBloc(b.FInfo);
+         b.FInfo = nullptr;
+         b.FPalette = nullptr;
+       },
+       0},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TFichierBitmap bitmap;
+    const std::vector<RGBQUAD> table = PaletteRampe(4);
+    Remplir(bitmap, 8, table);
+    c.abimer(bitmap);
+
+    bitmap.EnregistrerPalette(chemin);
+    std::string attendu = SIGNATURE + std::to_string(c.entrees) + "\r\n";
+    for (int32_t i = 0; i < c.entrees; ++i)
+      attendu += std::to_string(table[size_t(i)].rgbRed) + "  " + std::to_string(table[size_t(i)].rgbGreen) + "  " +
+                 std::to_string(table[size_t(i)].rgbBlue) + "\r\n";
+    EXPECT_EQ(Lire(), attendu);
+
+    std::string tropLongue = SIGNATURE + std::to_string(c.entrees + 1) + "\r\n";
+    for (int32_t i = 0; i <= c.entrees; ++i) tropLongue += "1  2  3\r\n";
+    Ecrire(tropLongue);
+    bitmap.ChargerPalette(chemin);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].texte, "Taille de palette incompatible.");
+    messages.messages.clear();
+    if (bitmap.FPalette != nullptr) {
+      EXPECT_EQ(std::vector<RGBQUAD>(bitmap.FPalette, bitmap.FPalette + 4), table);
+    }
+  }
+}
