@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/DecodageRle.h"
 #include "engine/Dimensions.h"
 #include "engine/FichierBitmap.h"
 #include "platform/Fichiers.h"
@@ -47,6 +48,7 @@ struct Source {
   int32_t xPixelsParMetre = 0;
   int32_t yPixelsParMetre = 0;
   uint32_t clrUsed = 0;
+  uint32_t tailleDonnees = 0;          // biSizeImage: 0 when not given
   uint32_t masques[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   int octetsParEntree = 4;             // 3 in an OS/2 1.x colour table
   uint64_t debutTable = 0;             // file offset of the colour table
@@ -96,10 +98,14 @@ enum class Transcodage {
   Rle4,
 };
 
-// Bit fields the engine reads as they are: 5-5-5 and 5-6-5 words, bytes of 32-bit words.
+// Bit fields the engine reads as they are: 5-5-5 and 5-6-5 words, bytes of
+// 32-bit words. A 16-bit word with alpha is spread into 32 bits instead, where
+// the alpha keeps a byte of its own.
 bool MasquesGardes(const Source& s) {
   const uint32_t r = s.masques[0], g = s.masques[1], b = s.masques[2];
-  if (s.nbBpp == 16) return (r == 0x7C00 && g == 0x03E0 && b == 0x001F) || (r == 0xF800 && g == 0x07E0 && b == 0x001F);
+  if (s.nbBpp == 16)
+    return s.masques[3] == 0 &&
+           ((r == 0x7C00 && g == 0x03E0 && b == 0x001F) || (r == 0xF800 && g == 0x07E0 && b == 0x001F));
   return MasquesOctetsBgr(r, g, b);
 }
 
@@ -136,85 +142,6 @@ void LigneDeux4(const uint8_t* s, uint8_t* d, int64_t largeur) {
   }
 }
 
-// Decodes BI_RLE8 or BI_RLE4 data into zeroed bottom-up rows. Pixels that
-// fall outside the picture are dropped; data that ends before the end of
-// picture leaves the rest at index 0. Either makes the picture damaged.
-class DecodeurRle {
- public:
-  DecodeurRle(const uint8_t* flux, int64_t taille, uint8_t* pixels, int64_t largeur, int64_t hauteur,
-              int64_t tailleLigne, bool quatreBits)
-      : FFlux(flux), FTaille(taille), FPixels(pixels), FLargeur(largeur), FHauteur(hauteur),
-        FTailleLigne(tailleLigne), FQuatre(quatreBits) {}
-
-  // True when the data was damaged or cut short.
-  bool Decoder() {
-    int64_t pos = 0;
-    while (true) {
-      if (pos + 2 > FTaille) return true;
-      const uint8_t n = FFlux[pos], c = FFlux[pos + 1];
-      pos += 2;
-      if (n > 0) {
-        for (int i = 0; i < n; ++i) Poser(FQuatre ? (i % 2 == 0 ? c >> 4 : c & 0x0F) : c);
-        continue;
-      }
-      switch (c) {
-        case 0:
-          FX = 0;
-          ++FY;
-          break;
-        case 1:
-          return FEndommage;
-        case 2:
-          if (pos + 2 > FTaille) return true;
-          FX += FFlux[pos];
-          FY += FFlux[pos + 1];
-          pos += 2;
-          break;
-        default: {
-          // An absolute run of c pixels, padded to a 16-bit boundary.
-          const int64_t octets = FQuatre ? (c + 1) / 2 : c;
-          const int64_t present = std::min(octets, FTaille - pos);
-          for (int i = 0; i < c && (FQuatre ? i / 2 : i) < present; ++i) {
-            const uint8_t octet = FFlux[pos + (FQuatre ? i / 2 : i)];
-            Poser(FQuatre ? (i % 2 == 0 ? octet >> 4 : octet & 0x0F) : octet);
-          }
-          pos += octets + (octets & 1);
-          if (pos > FTaille) return true;
-          break;
-        }
-      }
-    }
-  }
-
- private:
-  // Some writers encode the padding of each row as pixels: those are dropped
-  // quietly, only pixels past the padded row or the last row damage the picture.
-  void Poser(int index) {
-    if (FY >= FHauteur || FX >= (FQuatre ? 2 * FTailleLigne : FTailleLigne))
-      FEndommage = true;
-    else if (FX < FLargeur)
-      Ecrire(index);
-    ++FX;
-  }
-
-  void Ecrire(int index) {
-    if (FQuatre) {
-      uint8_t& octet = FPixels[FY * FTailleLigne + FX / 2];
-      octet = uint8_t(FX % 2 == 0 ? (octet & 0x0F) | index << 4 : (octet & 0xF0) | index);
-    } else {
-      FPixels[FY * FTailleLigne + FX] = uint8_t(index);
-    }
-  }
-
-  const uint8_t* FFlux;
-  int64_t FTaille;
-  uint8_t* FPixels;
-  int64_t FLargeur, FHauteur, FTailleLigne;
-  bool FQuatre;
-  int64_t FX = 0, FY = 0;
-  bool FEndommage = false;
-};
-
 // Reads the info header of any known version into `s`; the message of a
 // refusal, or an empty text.
 std::string LireEntete(FichierLecture& fichier, Source& s) {
@@ -233,6 +160,7 @@ std::string LireEntete(FichierLecture& fichier, Source& s) {
     s.hauteur = int32_t(Lire32(entete + 8));
     s.nbBpp = Lire16(entete + 14);
     s.compression = Lire32(entete + 16);
+    s.tailleDonnees = Lire32(entete + 20);
     s.xPixelsParMetre = int32_t(Lire32(entete + 24));
     s.yPixelsParMetre = int32_t(Lire32(entete + 28));
     s.clrUsed = Lire32(entete + 32);
@@ -268,6 +196,11 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
   fichier.Lire(&enteteFichier, sizeof enteteFichier);
   if (enteteFichier.bfType != BMP_SIGNATURE) {
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
+    return bilan;
+  }
+  // The pixels cannot start inside the file header: an offset of 0 is damage, not a layout.
+  if (enteteFichier.bfOffBits == 0) {
+    MessageBox("Début des pixels à l'octet 0 : fichier endommagé.", TITRE_KROVA);
     return bilan;
   }
   Source s;
@@ -388,22 +321,24 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
     }
     case Transcodage::Rle8:
     case Transcodage::Rle4: {
-      // Everything from the pixel offset to the end of the file is the data.
+      // The data goes no further than the header says it does (biSizeImage),
+      // nor than the longest stream the picture can take: never to the end of
+      // a file that may be far larger.
       VerifierDisponible(fichier, debutPixels, 0);
-      const int64_t tailleFlux = int64_t(fichier.Taille() - debutPixels);
+      const bool quatre = transcodage == Transcodage::Rle4;
+      uint64_t limite = uint64_t(TailleRleMaximale(t.tailleLigne, nbLignes, quatre));
+      if (s.tailleDonnees != 0) limite = std::min<uint64_t>(limite, s.tailleDonnees);
+      const int64_t tailleFlux = int64_t(std::min(limite, fichier.Taille() - debutPixels));
       if (tailleImage > std::max(RLE_PLANCHER, RLE_EXPANSION * tailleFlux)) {
         MessageBox("Bitmap compressé trop grand pour ses données.", TITRE_KROVA);
         return bilan;
       }
       if (tailleImage == 0) break;
-      Bloc<uint8_t> flux = Allouer(tailleFlux);
-      fichier.Positionner(debutPixels);
-      fichier.Lire(flux.get(), size_t(tailleFlux));
       pixels = Allouer(tailleImage);
       std::memset(pixels.get(), 0, size_t(tailleImage));
-      bilan.endommage = DecodeurRle(flux.get(), tailleFlux, pixels.get(), largeur, nbLignes, t.tailleLigne,
-                                    transcodage == Transcodage::Rle4)
-                            .Decoder();
+      fichier.Positionner(debutPixels);
+      bilan.endommage =
+          DecoderRle(fichier, uint64_t(tailleFlux), pixels.get(), largeur, nbLignes, t.tailleLigne, quatre);
       break;
     }
   }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/FabriqueImport.h"
@@ -207,13 +210,21 @@ TEST(Importation, MasquesGardesOuConvertis) {
   };
   const Octets mots565 = Mots16({0xF800, 0x07FF});
   const Octets mots888 = Mots32({0x80FF0000, 0x0000FF01});
+  const Octets mots1555 = Mots32({0xFFF70000, 0x0008FFFF});  // 0xF800 and 0x07FF spread into bytes
   const Cas cas[] = {
       {"5-6-5 après 40 octets", 40, BI_BITFIELDS, 16, {0xF800, 0x07E0, 0x001F}, mots565, 16,
        {0xF800, 0x07E0, 0x001F}, mots565},
       {"5-6-5 dans 52 octets", 52, BI_BITFIELDS, 16, {0xF800, 0x07E0, 0x001F}, mots565, 16,
        {0xF800, 0x07E0, 0x001F}, mots565},
-      {"5-5-5 et alpha dans V4", 108, BI_BITFIELDS, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, mots565, 16,
+      {"5-5-5 sans alpha dans V4", 108, BI_BITFIELDS, 16, {0x7C00, 0x03E0, 0x001F, 0}, mots565, 16,
        {0x7C00, 0x03E0, 0x001F}, mots565},
+      // GIMP's A1 R5 G5 B5 and ImageMagick's ARGB1555 keep their alpha bit.
+      {"1-5-5-5 dans V5", 124, BI_BITFIELDS, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, mots565, 32, {},
+       mots1555},
+      {"1-5-5-5 dans V4", 108, BI_BITFIELDS, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, mots565, 32, {},
+       mots1555},
+      {"1-5-5-5 alpha après 40 octets", 40, BI_ALPHABITFIELDS, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, mots565, 32,
+       {}, mots1555},
       {"8-8-8 et alpha dans V5", 124, BI_BITFIELDS, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, mots888, 32,
        {0xFF0000, 0xFF00, 0xFF}, mots888},
       {"8-8-8 dans 56 octets", 56, BI_BITFIELDS, 32, {0xFF0000, 0xFF00, 0xFF, 0}, mots888, 32,
@@ -325,6 +336,10 @@ TEST(Importation, Refus) {
   const auto rien = [](Octets&) {};
   const Cas cas[] = {
       {"signature", base, [](Octets& o) { o[0] = 'X'; }, "Mauvais format de bitmap."},
+      {"pixels à l'octet 0", base, [](Octets& o) { std::memset(o.data() + 10, 0, 4); },
+       "Début des pixels à l'octet 0 : fichier endommagé."},
+      {"RLE à l'octet 0", Rle(BI_RLE8, 7, 4, FLUX_RLE8), [](Octets& o) { std::memset(o.data() + 10, 0, 4); },
+       "Début des pixels à l'octet 0 : fichier endommagé."},
       {"entête de 8 octets", base, [](Octets& o) { o[14] = 8; }, "Mauvaise version des entêtes."},
       {"entête de 18 octets", base, [](Octets& o) { o[14] = 18; }, "Mauvaise version des entêtes."},
       {"entête de 50 octets", base, [](Octets& o) { o[14] = 50; }, "Mauvaise version des entêtes."},
@@ -438,4 +453,90 @@ TEST(Importation, FichierInexistantGardeLImagePrecedente) {
   EXPECT_FALSE(b.FCharge);
   EXPECT_TRUE(b.ContientImage());
   EXPECT_NE(b.FInfo, nullptr);
+}
+
+namespace {
+
+// The real system calls, counting the bytes they read.
+struct SystemeCompteur : SystemeFichiers {
+  std::atomic<uint64_t> lus{0};
+  ssize_t Lire(int descripteur, void* destination, std::size_t taille) override {
+    const ssize_t n = SystemeFichiers::Lire(descripteur, destination, taille);
+    if (n > 0) lus += uint64_t(n);
+    return n;
+  }
+  ssize_t LireA(int descripteur, void* destination, std::size_t taille, off_t position) override {
+    const ssize_t n = SystemeFichiers::LireA(descripteur, destination, taille, position);
+    if (n > 0) lus += uint64_t(n);
+    return n;
+  }
+};
+
+// The longest stream of a picture of 5 x 3 pixels, rows of 8 positions in
+// both depths: each position passed by a delta of one, each row ended, the last
+// by a delta down; one pixel of index 9 at column 4 of the top row.
+Octets FluxLePlusLong(uint32_t compression) {
+  Octets flux;
+  for (int rang = 0; rang < 3; ++rang) {
+    for (int x = 0; x < 8; ++x) {
+      if (rang == 2 && x == 4)
+        flux.insert(flux.end(), {1, uint8_t(compression == BI_RLE8 ? 9 : 0x90)});
+      else
+        flux.insert(flux.end(), {0, 2, 1, 0});
+    }
+    if (rang < 2) flux.insert(flux.end(), {0, 0});
+  }
+  flux.insert(flux.end(), {0, 2, 0, 1, 0, 1});
+  return flux;
+}
+
+}  // namespace
+
+// RLE data is read as far as biSizeImage, or the longest stream the picture
+// can take, says, whatever follows: here a hole of 5 GB that a read to the
+// end of the file would need as much memory for.
+TEST(Importation, DonneesRleLuesAuPlusCeQueLImagePeutPrendre) {
+  struct Cas {
+    const char* nom;
+    DescriptionImport description;
+    uint32_t biSizeImage;
+    Octets classique;
+    bool endommage;
+    uint64_t lusApresEntetes;  // at most
+  };
+  const Octets flux8 = FluxLePlusLong(BI_RLE8), flux4 = FluxLePlusLong(BI_RLE4);
+  const uint32_t tailleFlux = uint32_t(FLUX_RLE8.size());
+  const Cas cas[] = {
+      // 4 x 3 x (8 + 1) + 2 bytes at most for 3 rows of 8 positions.
+      {"RLE8 le plus long, sans biSizeImage", Rle(BI_RLE8, 5, 3, flux8), 0,
+       Classique(5, 3, 8, {{}, {}, {0, 0, 0, 0, 9}}), false, 110},
+      {"RLE4 le plus long, sans biSizeImage", Rle(BI_RLE4, 5, 3, flux4), 0,
+       Classique(5, 3, 4, {{}, {}, {0, 0, 0x90}}), false, 110},
+      {"biSizeImage exact", Rle(BI_RLE8, 7, 4, FLUX_RLE8), tailleFlux, Classique(7, 4, 8, IMAGE_RLE8), false,
+       tailleFlux},
+      {"biSizeImage au-delà du plus long", Rle(BI_RLE8, 7, 4, FLUX_RLE8), 0xFFFFFFFF, Classique(7, 4, 8, IMAGE_RLE8),
+       false, 4 * 4 * 9 + 2},
+      {"biSizeImage qui coupe les données", Rle(BI_RLE8, 7, 4, FLUX_RLE8), 12, Classique(7, 4, 8, {IMAGE_RLE8[0]}),
+       true, 12},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Octets octets = FabriquerImport(c.description);
+    std::memcpy(octets.data() + 34, &c.biSizeImage, 4);
+    uint32_t offBits;
+    std::memcpy(&offBits, octets.data() + 10, 4);
+    const std::string chemin = DossierTemporaire() + "/creux.bmp";
+    EcrireFichier(chemin, octets);
+    std::filesystem::resize_file(chemin, uint64_t(5) << 30);
+
+    EnregistreurMessages enregistreur;
+    SystemeCompteur systeme;
+    TFichierBitmap importe, attendu;
+    const BilanImportation bilan = importe.ImporterFichier(chemin, systeme);
+    Charger(attendu, c.classique);
+    EXPECT_TRUE(enregistreur.messages.empty());
+    EXPECT_EQ(bilan.endommage, c.endommage);
+    ExpectMemeEtat(importe, attendu);
+    EXPECT_LE(systeme.lus, offBits + c.lusApresEntetes);
+  }
 }

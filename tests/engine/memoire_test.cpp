@@ -16,10 +16,12 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fuzz/Verifications.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/FabriqueImport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KROVA_ASAN 1
@@ -156,6 +158,35 @@ TEST(Memoire, UneOperationSansMemoireLaisseLImageIntacte) {
     });
     EXPECT_EQ(statut, 0) << c.nom;
   }
+}
+
+// RLE data is read only as far as the picture can use it: a 64 x 64 picture
+// in a sparse file of 5 GB, with no biSizeImage to bound it, imports within
+// a few megabytes.
+TEST(Memoire, ImportRleDUnFichierCreuxEnMemoireBornee) {
+  SAUTER_SOUS_ASAN();
+  DescriptionImport d;
+  d.largeur = 64;
+  d.hauteur = 64;
+  d.nbBpp = 8;
+  d.compression = BI_RLE8;
+  d.palette = PaletteRampe(256);
+  d.flux = {0, 1};
+  std::vector<uint8_t> octets = FabriquerImport(d);
+  std::memset(octets.data() + 34, 0, 4);  // biSizeImage
+  const std::string chemin = DossierTemporaire() + "/creux-rle.bmp";
+  EcrireFichier(chemin, octets);
+  std::filesystem::resize_file(chemin, uint64_t(5) << 30);
+
+  const int statut = DansUnEnfant([&] {
+    EnregistreurMessages enregistreur;
+    TFichierBitmap b;
+    LimiterEspace(EspaceAdresses() + 64 * MIO);
+    const BilanImportation bilan = b.ImporterFichier(chemin);
+    if (!b.FCharge || bilan.endommage || b.FTailleImage != 64 * 64) return 1;
+    return enregistreur.messages.empty() ? 0 : 2;
+  });
+  EXPECT_EQ(statut, 0);
 }
 
 // KROVA_LOT is the path of the command built with the tests.
