@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "cli/Lot.h"
+#include "platform/FluxStandards.h"
 
 int main(int argc, char** argv) {
+  OuvrirFluxStandardsFermes();
   std::setlocale(LC_ALL, "");
   const std::string separateur = std::localeconv()->decimal_point;
 

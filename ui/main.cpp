@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "platform/FluxStandards.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
@@ -12,6 +13,7 @@
 #include "ui/PresentateurQt.h"
 
 int main(int argc, char** argv) {
+  OuvrirFluxStandardsFermes();
   TApplication application(argc, argv);
   // Qt's own texts (file dialogs) in French where its translations are installed.
   QTranslator traduction;
