@@ -509,9 +509,9 @@ TEST(Importation, DonneesRleLuesAuPlusCeQueLImagePeutPrendre) {
   const Cas cas[] = {
       // 4 x 3 x (8 + 1) + 2 bytes at most for 3 rows of 8 positions.
       {"RLE8 le plus long, sans biSizeImage", Rle(BI_RLE8, 5, 3, flux8), 0,
-       Classique(5, 3, 8, {{}, {}, {0, 0, 0, 0, 9}}), false, 110},
+       Classique(5, 3, 8, {{0}, {0}, {0, 0, 0, 0, 9}}), false, 110},
       {"RLE4 le plus long, sans biSizeImage", Rle(BI_RLE4, 5, 3, flux4), 0,
-       Classique(5, 3, 4, {{}, {}, {0, 0, 0x90}}), false, 110},
+       Classique(5, 3, 4, {{0}, {0}, {0, 0, 0x90}}), false, 110},
       {"biSizeImage exact", Rle(BI_RLE8, 7, 4, FLUX_RLE8), tailleFlux, Classique(7, 4, 8, IMAGE_RLE8), false,
        tailleFlux},
       {"biSizeImage au-delà du plus long", Rle(BI_RLE8, 7, 4, FLUX_RLE8), 0xFFFFFFFF, Classique(7, 4, 8, IMAGE_RLE8),
