@@ -538,5 +538,6 @@ TEST(Importation, DonneesRleLuesAuPlusCeQueLImagePeutPrendre) {
     EXPECT_EQ(bilan.endommage, c.endommage);
     ExpectMemeEtat(importe, attendu);
     EXPECT_LE(systeme.lus, offBits + c.lusApresEntetes);
+    std::filesystem::remove(chemin);
   }
 }

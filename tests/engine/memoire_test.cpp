@@ -166,12 +166,11 @@ TEST(Memoire, UneOperationSansMemoireLaisseLImageIntacte) {
 TEST(Memoire, ImportRleDUnFichierCreuxEnMemoireBornee) {
   SAUTER_SOUS_ASAN();
   DescriptionImport d;
-  d.largeur = 64;
-  d.hauteur = 64;
+  d.largeur = d.hauteur = 64;
   d.nbBpp = 8;
   d.compression = BI_RLE8;
   d.palette = PaletteRampe(256);
-  d.flux = {0, 1};
+  d.flux = {0, 1};  // the end of picture at once
   std::vector<uint8_t> octets = FabriquerImport(d);
   std::memset(octets.data() + 34, 0, 4);  // biSizeImage
   const std::string chemin = DossierTemporaire() + "/creux-rle.bmp";
@@ -187,6 +186,7 @@ TEST(Memoire, ImportRleDUnFichierCreuxEnMemoireBornee) {
     return enregistreur.messages.empty() ? 0 : 2;
   });
   EXPECT_EQ(statut, 0);
+  std::filesystem::remove(chemin);
 }
 
 // KROVA_LOT is the path of the command built with the tests.
