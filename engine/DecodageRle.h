@@ -6,10 +6,11 @@
 #include "platform/Fichiers.h"
 
 // The longest stream a picture of `nbLignes` rows of `tailleLigne` bytes can
-// take without a wasted code. Every code but the end of picture costs at most
-// 4 bytes (a delta; a pixel of a run costs at most 2) and either moves at least
-// one position along a padded row or goes down at least one row: at most
-// 4 × (positions of a padded row + 1) bytes a row, and 2 for the end.
+// take without a wasted code. Each code but the end of picture moves at least
+// one position along a padded row, or at least one row down, and costs at most
+// 4 bytes for each (a delta of one; the pixels of a run cost at most 2 each):
+// at most 4 × (positions of a padded row + 1) bytes a row, and 2 for the end.
+// The sizes are those of a picture the dimension checks accepted.
 int64_t TailleRleMaximale(int64_t tailleLigne, int64_t nbLignes, bool quatreBits);
 
 // Decodes `taille` bytes of `fichier` from its current position into zeroed

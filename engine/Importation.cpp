@@ -198,7 +198,7 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
     return bilan;
   }
-  // The pixels cannot start inside the file header: an offset of 0 is damage, not a layout.
+  // An offset of 0 is a field left unset or damaged: read as it stands, the headers would become pixels.
   if (enteteFichier.bfOffBits == 0) {
     MessageBox("Début des pixels à l'octet 0 : fichier endommagé.", TITRE_KROVA);
     return bilan;
