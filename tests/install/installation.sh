@@ -4,9 +4,9 @@
 # desktop entry, the metainfo, the bash completion, and krova-lot run from
 # where it lands and from a moved copy. A check whose tool is absent is skipped
 # with a line saying so.
-# Usage: installation.sh BUILD SOURCE PREFIX EXPECTED-LIST
+# Usage: installation.sh BUILD SOURCE PREFIX EXPECTED-LIST sans-chemins|chemins-des-sanitizers
 set -euo pipefail
-construction=$(realpath "$1") source=$(realpath "$2") prefixe=$3 attendus=$(realpath "$4")
+construction=$(realpath "$1") source=$(realpath "$2") prefixe=$3 attendus=$(realpath "$4") chemins=$5
 temp=$(mktemp -d)
 trap 'rm -rf "$temp"' EXIT
 echecs=0
@@ -24,9 +24,13 @@ LC_ALL=C sort "$attendus" >"$temp/attendus"
 diff -u "$temp/attendus" "$temp/installes" || echec "les fichiers installés ne sont pas ceux de $attendus"
 
 # No path of the build machine.
-for dossier in "$construction" "$source"; do
-  if grep -rlF -- "$dossier" "$racine"; then echec "ces fichiers contiennent $dossier"; fi
-done
+if [ "$chemins" = sans-chemins ]; then
+  for dossier in "$construction" "$source"; do
+    if grep -rlF -- "$dossier" "$racine"; then echec "ces fichiers contiennent $dossier"; fi
+  done
+else
+  ignore "chemins de la machine : les programmes des sanitizers gardent ceux des sources"
+fi
 
 # The manual pages render without a warning.
 while read -r page; do
