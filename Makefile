@@ -71,8 +71,9 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 # krova_<version>_amd64.deb in build-deb/: a Release build for /usr, packed by CPack
-# (dependencies from dpkg-shlibdeps), then checked by lintian. Its tag left is
-# information only: French words that lintian's English spelling lists flag.
+# (dependencies from dpkg-shlibdeps), then checked by lintian, which finds no error
+# and no warning; its remaining notes are information only: French words its English
+# spelling lists take for typos, and the .comment sections a plain strip keeps.
 # Files carry the time of the last commit, so that two runs give the same package.
 DEB_BUILD = build-deb
 deb:
