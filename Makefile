@@ -74,14 +74,15 @@ install:
 # (dependencies from dpkg-shlibdeps), then checked by lintian, which finds no error
 # and no warning; its remaining notes are information only: French words its English
 # spelling lists take for typos, and the .comment sections a plain strip keeps.
-# Files carry the time of the last commit, so that two runs give the same package.
+# Files carry the time of the last commit (or SOURCE_DATE_EPOCH), so that two runs give
+# the same package.
 DEB_BUILD = build-deb
 deb:
 	$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DBUILD_TESTING=OFF -DKROVA_PAQUET_DEBIAN=ON
 	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct) cpack -G DEB
+	cd $(DEB_BUILD) && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct)} cpack -G DEB
 	lintian --fail-on error,warning $(DEB_BUILD)/krova_*_amd64.deb
 	@ls $(DEB_BUILD)/krova_*_amd64.deb
 
