@@ -35,7 +35,7 @@ fi
 # The manual pages render without a warning.
 while read -r page; do
   if a man; then
-    MANWIDTH=80 MANPAGER=cat man --warnings -l "$racine/$page" >/dev/null 2>"$temp/man" || echec "man -l $page"
+    LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l "$racine/$page" >/dev/null 2>"$temp/man" || echec "man -l $page"
     if [ -s "$temp/man" ]; then cat "$temp/man" >&2; echec "man -l $page : avertissements"; fi
   else
     ignore "man absent, $page non rendue"
