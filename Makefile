@@ -1,15 +1,23 @@
-# Entry points: `make run` builds and starts the editor, `make test` builds and runs every test;
-# both first install the Debian packages that are missing. `make configure` and `make build` install nothing.
+# Entry points: `make` builds into build/ and installs nothing (as `make configure` and `make build`);
+# `make run` builds and starts the editor, `make test` builds and runs every test, both first installing
+# the Debian packages that are missing; `make install` installs the build; `make deb` makes the package.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. CMAKE_FLAGS=-DKROVA_BENCH=ON.
 CMAKE_FLAGS ?=
+# The Debian packages the build needs, those the tests add (the install test's validators among them),
+# and the extras of `make bench`, `make fuzz` and `make deb`.
+BUILD_PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev
+TEST_PACKAGES = libgtest-dev libgmock-dev man-db mandoc desktop-file-utils appstream
+PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES)
+BENCH_PACKAGES = libbenchmark-dev
 FUZZ_PACKAGES = clang libclang-rt-14-dev
-PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+DEB_PACKAGES = dpkg-dev file lintian
 
+.DEFAULT_GOAL := build
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-sanitize bench fuzz clean
+.PHONY: deps configure build run test test-sanitize bench fuzz install deb clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -51,9 +59,32 @@ fuzz:
 	BUILD_FUZZ=$(CURDIR)/build-fuzz fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The benchmarks are built only when asked: this turns them on in $(BUILD).
-bench: deps
+bench:
+	$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
 	$(MAKE) --no-print-directory build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKROVA_BENCH=ON"
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# What `make build` made, into the prefix it was configured with (/usr/local unless
+# CMAKE_FLAGS=-DCMAKE_INSTALL_PREFIX=...), or PREFIX=...; DESTDIR=... stages it.
+PREFIX ?=
+install:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# krova_<version>_amd64.deb in build-deb/: a Release build for /usr, packed by CPack
+# (dependencies from dpkg-shlibdeps), then checked by lintian, which finds no error
+# and no warning; its remaining notes are information only: French words its English
+# spelling lists take for typos, and the .comment sections a plain strip keeps.
+# Files carry the time of the last commit (or SOURCE_DATE_EPOCH), so that two runs give
+# the same package.
+DEB_BUILD = build-deb
+deb:
+	$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DBUILD_TESTING=OFF -DKROVA_PAQUET_DEBIAN=ON
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct)} cpack -G DEB
+	lintian --fail-on error,warning $(DEB_BUILD)/krova_*_amd64.deb
+	@ls $(DEB_BUILD)/krova_*_amd64.deb
+
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize $(DEB_BUILD)

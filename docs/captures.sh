@@ -9,7 +9,7 @@ krova=$racine/build/ui/krova
 # A short path for the caption.
 mkdir -p /tmp/krova
 echantillon=/tmp/krova/exemple-24bits.bmp
-cp "$racine/build/echantillons/exemple-24bits.bmp" "$echantillon"
+cp "$racine/build/share/krova/echantillons/exemple-24bits.bmp" "$echantillon"
 ecran=:$((90 + RANDOM % 9))
 Xvfb "$ecran" -screen 0 1280x800x24 -nolisten tcp & xvfb=$!
 sleep 1

@@ -113,8 +113,6 @@ QString DialoguesQt::SauvegarderPalette() {
 }
 
 QString DossierEchantillons() {
-  const QString installes =
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KROVA_ECHANTILLONS_INSTALLES));
-  if (QFileInfo(installes).isDir()) return QDir::cleanPath(installes);
-  return QStringLiteral(KROVA_ECHANTILLONS_CONSTRUCTION);
+  return QDir::cleanPath(
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KROVA_ECHANTILLONS_INSTALLES)));
 }

@@ -43,6 +43,6 @@ class DialoguesQt : public DialoguesFichiers {
   QString FDernierePaletteSauvee;
 };
 
-// The open dialog's initial folder: the installed samples beside the program
-// (../share/krova/echantillons) when present, else those of the build tree.
+// The open dialog's initial folder: the samples found from the program's
+// folder (../share/krova/echantillons once installed, and in the build tree).
 QString DossierEchantillons();
