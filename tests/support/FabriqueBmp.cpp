@@ -1,11 +1,7 @@
 #include "support/FabriqueBmp.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -108,15 +104,6 @@ std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots) {
   std::vector<uint8_t> o;
   for (uint32_t m : mots) Ajouter32(o, m);
   return o;
-}
-
-std::string DossierTemporaire() {
-  static std::atomic<int> compteur{0};
-  auto dossier = std::filesystem::temp_directory_path() /
-                 ("krova-test-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
-  std::filesystem::remove_all(dossier);
-  std::filesystem::create_directories(dossier);
-  return dossier.string();
 }
 
 void EcrireFichier(const std::string& chemin, const std::vector<uint8_t>& octets) {
