@@ -35,6 +35,7 @@
 #include "platform/EInOutError.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Sanitiseurs.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
@@ -392,7 +393,7 @@ class TestPrincipal : public QObject {
   // in a child process with a limited address space: the default report
   // shows it and the program goes on.
   void memoireInsuffisante() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KROVA_ASAN
     QSKIP("AddressSanitizer reserves the address space a limit would need");
 #endif
     DescriptionBmp grand;
