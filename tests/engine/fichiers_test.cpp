@@ -317,36 +317,38 @@ std::vector<std::pair<std::string, PannesFichiers>> Pannes(const CasCible& c) {
   return pannes;
 }
 
+// Every row with every fault it can meet: what went otherwise, row by row.
+std::string EcartsDeLaTable() {
+  std::string rapport;
+  for (const CasCible& c : Cas()) {
+    std::vector<std::pair<std::string, PannesFichiers>> essais = {{"sans panne", c.systeme}};
+    for (const auto& p : Pannes(c)) essais.push_back(p);
+    for (const auto& [panne, reglage] : essais) {
+      const std::string nom = std::string(c.nom) + ", " + panne;
+      const std::string dossier = DossierTemporaire();
+      const auto [cible, atteint] = c.preparer(dossier);
+      if (cible.empty()) {
+        std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no such attribute here\n";
+        break;
+      }
+      const bool panneAttendue = panne != "sans panne";
+      auto corps = [&, cible = cible, atteint = atteint, reglage = reglage] {
+        return SauverEtVerifier(c, dossier, cible, atteint, reglage, panneAttendue);
+      };
+      const std::string ecarts = c.nonRoot ? CommeUtilisateur(PERSONNE, PERSONNE, c.groupes, corps) : corps();
+      if (!ecarts.empty()) rapport += nom + " :" + ecarts + "\n";
+    }
+  }
+  return rapport;
+}
+
 // Run as root, or as root of a user namespace for an ordinary user: every
 // row's owners, groups, capabilities and ACLs can be arranged.
 TEST(Fichiers, ChaqueCibleEstTraiteeCommeIlFaut) {
-  const auto table = [] {
-    std::string rapport;
-    for (const CasCible& c : Cas()) {
-      std::vector<std::pair<std::string, PannesFichiers>> essais = {{"sans panne", c.systeme}};
-      for (const auto& p : Pannes(c)) essais.push_back(p);
-      for (const auto& [panne, reglage] : essais) {
-        const std::string nom = std::string(c.nom) + ", " + panne;
-        const std::string dossier = DossierTemporaire();
-        const auto [cible, atteint] = c.preparer(dossier);
-        if (cible.empty()) {
-          std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no such attribute here\n";
-          break;
-        }
-        const bool panneAttendue = panne != "sans panne";
-        auto corps = [&, cible = cible, atteint = atteint, reglage = reglage] {
-          return SauverEtVerifier(c, dossier, cible, atteint, reglage, panneAttendue);
-        };
-        const std::string ecarts = c.nonRoot ? CommeUtilisateur(PERSONNE, PERSONNE, c.groupes, corps) : corps();
-        if (!ecarts.empty()) rapport += nom + " :" + ecarts + "\n";
-      }
-    }
-    return rapport;
-  };
   std::string raison;
-  const std::optional<std::string> rapport = AvecLesDroitsDeRoot(table, raison);
-  if (!rapport) GTEST_SKIP() << raison;
-  EXPECT_EQ(*rapport, "");
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDeLaTable, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
 }
 
 TEST(Fichiers, UnFifoEstEcritTelQuel) {
