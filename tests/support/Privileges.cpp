@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "support/FabriqueBmp.h"
 #include "support/Temporaires.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -128,6 +131,15 @@ std::string Mapper(const char* outil, pid_t enfant, unsigned long id, const std:
   return {};
 }
 
+// Every folder from the root down to `dossier` can be crossed by anyone.
+bool OuvertATous(const fs::path& dossier) {
+  for (fs::path p = fs::absolute(dossier);; p = p.parent_path()) {
+    struct stat etat;
+    if (::stat(p.c_str(), &etat) != 0 || (etat.st_mode & S_IXOTH) == 0) return false;
+    if (p == p.parent_path()) return true;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()>& corps, std::string& raison) {
@@ -185,7 +197,11 @@ std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()
   int statut = 0;
   std::string rapport = DansUnEnfant(entrer, corps, &statut, mapper);
   if (statut != ENFANT_SANS_ESPACE) return rapport;
-  raison = std::string(root ? "no mount namespace here: " : "no user namespace here: ") +
+  // Root without namespaces (a container's) still runs it where $TMPDIR is
+  // open to everyone.
+  if (root && OuvertATous(fs::temp_directory_path())) return corps();
+  raison = std::string(root ? "no mount namespace here, and $TMPDIR is not open to other users: "
+                            : "no user namespace here: ") +
            (echecMappage.empty() ? rapport : echecMappage);
   return std::nullopt;
 }
