@@ -95,8 +95,8 @@ std::string DansUnEnfant(const std::function<void(int rapport)>& entrer, const s
   return rapport;
 }
 
-// The first range of at least IDS_MAPPES subordinate ids of the user in
-// /etc/subuid or /etc/subgid, as "start"; empty when there is none.
+// The start of the first range of the user's subordinate ids in /etc/subuid
+// or /etc/subgid that holds ids 1 to 65535; empty when there is none.
 std::string Subordonnes(const char* fichier, unsigned long id) {
   const passwd* compte = ::getpwuid(::getuid());
   std::ifstream liste(fichier);
@@ -125,9 +125,9 @@ std::string Mapper(const char* outil, pid_t enfant, unsigned long id, const std:
     ::_exit(127);
   }
   int etat = 0;
-  if (p < 0 || ::waitpid(p, &etat, 0) < 0) return std::string(outil) + " n'a pas pu être lancé";
-  if (WIFEXITED(etat) && WEXITSTATUS(etat) == 127) return std::string(outil) + " est absent (paquet uidmap)";
-  if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return std::string(outil) + " a échoué";
+  if (p < 0 || ::waitpid(p, &etat, 0) < 0) return std::string(outil) + " could not be started";
+  if (WIFEXITED(etat) && WEXITSTATUS(etat) == 127) return std::string(outil) + " is missing (package uidmap)";
+  if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return std::string(outil) + " failed";
   return {};
 }
 
@@ -172,9 +172,9 @@ std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()
     if (!root) {
       char feu = 0;
       if (::write(versParent[1], "u", 1) != 1 || ::read(versEnfant[0], &feu, 1) != 1 || feu != 'g')
-        refuser(rapport, "pas de correspondance d'identifiants");
+        refuser(rapport, "no id maps");
       if (::setgroups(0, nullptr) != 0 || ::setresgid(0, 0, 0) != 0 || ::setresuid(0, 0, 0) != 0)
-        refuser(rapport, "root dans l'espace");
+        refuser(rapport, "root in the namespace");
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(dossier.c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0)
