@@ -40,12 +40,19 @@ test: deps
 	$(MAKE) --no-print-directory build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again, built by Clang (so that both compilers build it) with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Every fresh block is filled
+# with 0xA5, however large, so that no test passes on memory that happens to
+# be zero (AddressSanitizer's allocator ignores glibc's MALLOC_PERTURB_). The
+# drawing module carries classes krova-lot has too: only definitions that
+# differ count as ODR violations.
+SANITIZE_PACKAGES = clang libclang-rt-14-dev
 test-sanitize: deps
-	cmake -S . -B build-sanitize -DKROVA_SANITIZE=ON
+	$(MAKE) --no-print-directory deps PACKAGES="$(SANITIZE_PACKAGES)"
+	cmake -S . -B build-sanitize -DKROVA_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=1:malloc_fill_byte=165:max_malloc_fill_size=2147483647 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)

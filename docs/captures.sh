@@ -6,15 +6,16 @@
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 krova=$racine/build/ui/krova
-# A short path for the caption.
-mkdir -p /tmp/krova
-echantillon=/tmp/krova/exemple-24bits.bmp
+# A short path for the caption, in a fresh folder removed at the end.
+dossier=$(mktemp -d /tmp/krova.XXXXXX)
+trap 'rm -rf "$dossier"' EXIT
+echantillon=$dossier/exemple-24bits.bmp
 cp "$racine/build/share/krova/echantillons/exemple-24bits.bmp" "$echantillon"
 ecran=:$((90 + RANDOM % 9))
 Xvfb "$ecran" -screen 0 1280x800x24 -nolisten tcp & xvfb=$!
 sleep 1
 DISPLAY=$ecran openbox & wm=$!
-trap 'kill $wm $xvfb 2>/dev/null' EXIT
+trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$dossier"' EXIT
 export DISPLAY=$ecran
 sleep 1
 

@@ -1,6 +1,7 @@
 #pragma once
-// What both fuzz targets share: a per-process folder for their files, reused
-// from one input to the next, and the way a failed check ends the run.
+// What both fuzz targets share: a fresh folder of the process for their files
+// (mkdtemp), reused from one input to the next, and the way a failed check
+// ends the run.
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
@@ -28,8 +29,12 @@ inline void Nettoyer() {
 inline Chemins CheminsDuProcessus() {
   const std::filesystem::path racine =
       std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  const std::filesystem::path dossier = racine / ("krova-fuzz-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dossier);
+  std::string modele = (racine / "krova-fuzz-XXXXXX").string();
+  if (::mkdtemp(modele.data()) == nullptr) {
+    std::perror(modele.c_str());
+    std::abort();
+  }
+  const std::filesystem::path dossier = modele;
   DossierDuProcessus() = dossier;
   std::atexit(Nettoyer);
   __sanitizer_set_death_callback(Nettoyer);

@@ -2,7 +2,6 @@
 // rewrites in place, what it writes straight through and what it refuses,
 // each checked for the bytes, the metadata and the temporaries left behind.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "platform/Fichiers.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
+#include "support/Privileges.h"
 
 namespace fs = std::filesystem;
 
@@ -298,32 +298,6 @@ std::string SauverEtVerifier(const CasCible& c, const std::string& dossier, cons
   return ecarts;
 }
 
-// Runs `corps` in a child as user 65534 with `groupes`, returns what it reports.
-std::string CommeUtilisateur(const std::vector<gid_t>& groupes, const std::function<std::string()>& corps) {
-  int tube[2];
-  if (::pipe(tube) != 0) return "tube";
-  const pid_t enfant = ::fork();
-  if (enfant == 0) {
-    ::close(tube[0]);
-    std::string rapport;
-    if (::setgroups(groupes.size(), groupes.data()) != 0 || ::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)
-      rapport = "changement d'utilisateur impossible";
-    else
-      rapport = corps();
-    if (::write(tube[1], rapport.data(), rapport.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(tube[1]);
-  std::string rapport;
-  char morceau[512];
-  for (ssize_t n; (n = ::read(tube[0], morceau, sizeof morceau)) > 0;) rapport.append(morceau, std::size_t(n));
-  ::close(tube[0]);
-  int etat = 0;
-  ::waitpid(enfant, &etat, 0);
-  if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) rapport += " enfant terminé anormalement";
-  return rapport;
-}
-
 // The faults a save of that kind can meet: a full disk at every byte, then
 // the steps after the writes that the way of saving makes.
 std::vector<std::pair<std::string, PannesFichiers>> Pannes(const CasCible& c) {
@@ -343,8 +317,9 @@ std::vector<std::pair<std::string, PannesFichiers>> Pannes(const CasCible& c) {
   return pannes;
 }
 
-TEST(Fichiers, ChaqueCibleEstTraiteeCommeIlFaut) {
-  if (::geteuid() != 0) GTEST_SKIP() << "arranging other owners and groups needs root";
+// Every row with every fault it can meet: what went otherwise, row by row.
+std::string EcartsDeLaTable() {
+  std::string rapport;
   for (const CasCible& c : Cas()) {
     std::vector<std::pair<std::string, PannesFichiers>> essais = {{"sans panne", c.systeme}};
     for (const auto& p : Pannes(c)) essais.push_back(p);
@@ -357,13 +332,23 @@ TEST(Fichiers, ChaqueCibleEstTraiteeCommeIlFaut) {
         break;
       }
       const bool panneAttendue = panne != "sans panne";
-      auto corps = [&, cible = cible, atteint = atteint] {
+      auto corps = [&, cible = cible, atteint = atteint, reglage = reglage] {
         return SauverEtVerifier(c, dossier, cible, atteint, reglage, panneAttendue);
       };
-      const std::string ecarts = c.nonRoot ? CommeUtilisateur(c.groupes, corps) : corps();
-      EXPECT_EQ(ecarts, "") << nom;
+      const std::string ecarts = c.nonRoot ? CommeUtilisateur(PERSONNE, PERSONNE, c.groupes, corps) : corps();
+      if (!ecarts.empty()) rapport += nom + " :" + ecarts + "\n";
     }
   }
+  return rapport;
+}
+
+// Run as root, or as root of a user namespace for an ordinary user: every
+// row's owners, groups, capabilities and ACLs can be arranged.
+TEST(Fichiers, ChaqueCibleEstTraiteeCommeIlFaut) {
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDeLaTable, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
 }
 
 TEST(Fichiers, UnFifoEstEcritTelQuel) {

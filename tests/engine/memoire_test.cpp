@@ -22,14 +22,7 @@
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/FabriqueImport.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KROVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KROVA_ASAN 1
-#endif
-#endif
+#include "support/Sanitiseurs.h"
 
 // AddressSanitizer reserves terabytes of address space: no limit can be set under it.
 #ifdef KROVA_ASAN

@@ -1,11 +1,7 @@
 #include "support/FabriqueBmp.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -38,7 +34,7 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
   const uint32_t offBits = d.offBits >= 0 ? uint32_t(d.offBits) : uint32_t(54 + couleurs.size() + d.ecart);
   std::vector<uint8_t> o;
   const int64_t taillePixels = stride * hauteur;
-  const uint32_t taille = uint32_t(54 + couleurs.size() + d.ecart + taillePixels + d.apres.size());
+  const uint32_t taille = uint32_t(54 + couleurs.size() + d.ecart + size_t(taillePixels) + d.apres.size());
   Ajouter16(o, d.bfType);
   Ajouter32(o, d.bfSize ? d.bfSize : taille);
   Ajouter16(o, 0);
@@ -92,7 +88,7 @@ std::vector<std::vector<uint8_t>> LignesDImage(int32_t largeur, int32_t hauteur,
   const size_t utiles = size_t((int64_t(largeur) * nbBpp + 7) / 8);
   for (int r = 0; r < hauteur; ++r) {
     std::vector<uint8_t> ligne(utiles);
-    for (size_t i = 0; i < utiles; ++i) ligne[i] = uint8_t(r * 71 + i * 37 + 5);
+    for (size_t i = 0; i < utiles; ++i) ligne[i] = uint8_t(size_t(r) * 71 + i * 37 + 5);
     lignes.push_back(ligne);
   }
   return lignes;
@@ -108,15 +104,6 @@ std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots) {
   std::vector<uint8_t> o;
   for (uint32_t m : mots) Ajouter32(o, m);
   return o;
-}
-
-std::string DossierTemporaire() {
-  static std::atomic<int> compteur{0};
-  auto dossier = std::filesystem::temp_directory_path() /
-                 ("krova-test-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
-  std::filesystem::remove_all(dossier);
-  std::filesystem::create_directories(dossier);
-  return dossier.string();
 }
 
 void EcrireFichier(const std::string& chemin, const std::vector<uint8_t>& octets) {

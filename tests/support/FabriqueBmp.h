@@ -43,7 +43,8 @@ std::vector<std::vector<uint8_t>> LignesDImage(int32_t largeur, int32_t hauteur,
 std::vector<uint8_t> Mots16(std::initializer_list<uint16_t> mots);
 std::vector<uint8_t> Mots32(std::initializer_list<uint32_t> mots);
 
-// A fresh folder for one test, removed by the test framework's temp cleanup.
+// A fresh folder under $TMPDIR (mkdtemp), removed when the test ends: see
+// support/Temporaires.h.
 std::string DossierTemporaire();
 void EcrireFichier(const std::string& chemin, const std::vector<uint8_t>& octets);
 std::vector<uint8_t> LireFichier(const std::string& chemin);

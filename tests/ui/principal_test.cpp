@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -34,6 +35,7 @@
 #include "platform/EInOutError.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
+#include "support/Sanitiseurs.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
@@ -85,6 +87,14 @@ QString EcrireBmp(const DescriptionBmp& description, const QString& nom = QStrin
   const std::string chemin = DossierTemporaire() + "/" + nom.toStdString();
   EcrireFichier(chemin, FabriquerBmp(description));
   return QString::fromStdString(chemin);
+}
+
+// What the properties window shows of a path, whatever the length of
+// $TMPDIR: all of it, or elided in the middle to its 273-pixel label.
+QString CheminAffiche(const QString& chemin) {
+  const QString debut = QStringLiteral("Chemin  : ");
+  const QFontMetrics mesure(FrmInfo->lbChemin->font());
+  return debut + mesure.elidedText(chemin, Qt::ElideMiddle, 273 - mesure.horizontalAdvance(debut));
 }
 
 // 2 x 2 pixels, top row red, white; bottom row blue, green.
@@ -383,7 +393,7 @@ class TestPrincipal : public QObject {
   // in a child process with a limited address space: the default report
   // shows it and the program goes on.
   void memoireInsuffisante() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KROVA_ASAN
     QSKIP("AddressSanitizer reserves the address space a limit would need");
 #endif
     DescriptionBmp grand;
@@ -565,7 +575,7 @@ class TestPrincipal : public QObject {
     QCOMPARE(FrmPrincipal->windowTitle(), chemin);
     PendantLeDialogue(FrmInfo, nullptr);
     Declencher("Proprietes");
-    QCOMPARE(FrmInfo->lbChemin->text(), QStringLiteral("Chemin  : ") + autre);
+    QCOMPARE(FrmInfo->lbChemin->text(), CheminAffiche(autre));
     QVERIFY(FMessages->messages.empty());
   }
 
@@ -767,7 +777,7 @@ class TestPrincipal : public QObject {
     Declencher("Proprietes");
     QLocale::setDefault(QLocale::c());
     QVERIFY(visible);
-    lignes.prepend(QStringLiteral("Chemin  : ") + chemin);
+    lignes.prepend(CheminAffiche(chemin));
     QCOMPARE((QStringList{FrmInfo->lbChemin->text(), FrmInfo->lbLargeur->text(),
                           FrmInfo->lbHauteur->text(), FrmInfo->lbNbBpp->text(),
                           FrmInfo->LbColorPal->text(), FrmInfo->lbImageDim->text(),

@@ -1,0 +1,19 @@
+// The main of the GoogleTest programs: each test's temporary folders are
+// removed when it ends, passed or failed.
+#include <gtest/gtest.h>
+
+#include "support/Temporaires.h"
+
+namespace {
+class RetraitDesTemporaires : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { FMarque = MarqueDossiersTemporaires(); }
+  void OnTestEnd(const testing::TestInfo&) override { RetirerDossiersTemporaires(FMarque); }
+  std::size_t FMarque = 0;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new RetraitDesTemporaires);
+  return RUN_ALL_TESTS();
+}
