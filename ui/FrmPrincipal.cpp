@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -131,6 +132,10 @@ bool TFrmPrincipal::event(QEvent* evenement) {
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
+  if (!ModificationsReglees()) {
+    evenement->ignore();
+    return;
+  }
   FormClose();
   evenement->accept();
 }
@@ -210,6 +215,7 @@ void TFrmPrincipal::OuvrirClick() {
 }
 
 void TFrmPrincipal::Ouvrir(const QString& chemin) {
+  if (!ModificationsReglees()) return;
   FBitmapCharge = false;
   FChemin = chemin;
   try {
@@ -221,6 +227,7 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) {
     throw;
   }
   FBitmapCharge = FBitmap->FCharge;
+  if (FBitmapCharge) FEnregistree = Empreinte(*FBitmap);
   Repeindre();
   if (FBitmapCharge) {
     FZone->update();
@@ -230,16 +237,32 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) {
   }
 }
 
+bool TFrmPrincipal::ModificationsReglees() {
+  if (!FBitmapCharge || Empreinte(*FBitmap) == FEnregistree) return true;
+  const QString question = QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(QFileInfo(FChemin).fileName());
+  switch (MessageBox(question.toStdString(), TITRE_KROVA, IconeMessage::Question, BoutonsMessage::OuiNonAnnuler)) {
+    case ReponseMessage::Oui: return !FChemin.isEmpty() && Enregistrer(FChemin);
+    case ReponseMessage::Non: return true;
+    default: return false;
+  }
+}
+
+bool TFrmPrincipal::Enregistrer(const QString& chemin) {
+  if (!FBitmap->SauvegarderFichier(chemin.toStdString())) return false;
+  FEnregistree = Empreinte(*FBitmap);
+  return true;
+}
+
 void TFrmPrincipal::SauvegarderClick() {
   if (!BitmapCharge()) return;
-  if (!FChemin.isEmpty()) FBitmap->SauvegarderFichier(FChemin.toStdString());
+  if (!FChemin.isEmpty()) Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::SauvegardersousClick() {
   if (!BitmapCharge()) return;
   const QString nom = Dialogues()->SauvegarderBitmap();
   if (nom.isEmpty()) return;
-  FBitmap->SauvegarderFichier(nom.toStdString());
+  Enregistrer(nom);
   FChemin = nom;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/Empreinte.h"
 #include "ui/MessagesPeinture.h"
 
 class QAction;
@@ -24,7 +25,8 @@ class TFrmPrincipal : public QMainWindow {
   // A byte count with its unit: "n Octets", or a number text in Ko or Mo.
   static QString FormaterTaille(int32_t taille);
 
-  // Opens a file exactly as "&Ouvrir" does once its dialog has answered.
+  // Opens a file exactly as "&Ouvrir" does once its dialog has answered,
+  // after asking about unsaved changes.
   void Ouvrir(const QString& chemin);
 
   // Changes whenever a command changes (or replaces) the image.
@@ -64,6 +66,11 @@ class TFrmPrincipal : public QMainWindow {
  private:
   // The loaded-image guard: false, after its message, when nothing is loaded.
   bool BitmapCharge();
+  // True when the image may be closed or replaced: unchanged since it was
+  // last loaded or saved, or the user let the changes go or saved them.
+  bool ModificationsReglees();
+  // Writes the image; on success it counts as saved there.
+  bool Enregistrer(const QString& chemin);
   // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
@@ -74,5 +81,6 @@ class TFrmPrincipal : public QMainWindow {
   bool FBitmapCharge = false;
   QString FChemin;
   uint64_t FVersionImage = 0;
+  EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;
 };
