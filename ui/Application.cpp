@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -38,6 +40,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   police.setStyleHint(QFont::SansSerif);
   police.setPixelSize(11);
   setFont(police);
+  TraduireQtEnFrancais(FTraduction);
+}
+
+void TraduireQtEnFrancais(QTranslator& traduction) {
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  if (traduction.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&traduction);
 }
 
 QString TexteErreurCourante() {

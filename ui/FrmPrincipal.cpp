@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
@@ -141,27 +142,32 @@ void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
 }
 
 namespace {
-// The one local .bmp file a drop carries, or an empty string.
-QString FichierDepose(const QMimeData* donnees) {
+// The one local .bmp file a drop carries, its name as the file system has it
+// (the URL's bytes, whatever their encoding), or an empty string.
+std::string FichierDepose(const QMimeData* donnees) {
   if (donnees == nullptr || !donnees->hasUrls() || donnees->urls().size() != 1) return {};
   const QUrl url = donnees->urls().constFirst();
   if (!url.isLocalFile()) return {};
-  const QString chemin = url.toLocalFile();
-  return chemin.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? chemin : QString();
+  const QByteArray chemin = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return chemin.toLower().endsWith(".bmp") ? chemin.toStdString() : std::string();
 }
+
+// A name from the file system as text: bytes that are not UTF-8 show as
+// replacement characters.
+QString Texte(const std::string& chemin) { return QFile::decodeName(QByteArray::fromStdString(chemin)); }
 }  // namespace
 
 void TFrmPrincipal::dragEnterEvent(QDragEnterEvent* evenement) {
-  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+  if (!FichierDepose(evenement->mimeData()).empty()) evenement->acceptProposedAction();
 }
 
 void TFrmPrincipal::dragMoveEvent(QDragMoveEvent* evenement) {
-  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+  if (!FichierDepose(evenement->mimeData()).empty()) evenement->acceptProposedAction();
 }
 
 void TFrmPrincipal::dropEvent(QDropEvent* evenement) {
-  const QString chemin = FichierDepose(evenement->mimeData());
-  if (chemin.isEmpty()) return;
+  const std::string chemin = FichierDepose(evenement->mimeData());
+  if (chemin.empty()) return;
   evenement->acceptProposedAction();
   // Opened once the drop is over: the drag source is not kept waiting by
   // the engine's messages, and a failure reaches the default error report.
@@ -214,12 +220,14 @@ void TFrmPrincipal::OuvrirClick() {
   if (!nom.isEmpty()) Ouvrir(nom);
 }
 
-void TFrmPrincipal::Ouvrir(const QString& chemin) {
+void TFrmPrincipal::Ouvrir(const QString& chemin) { Ouvrir(QFile::encodeName(chemin).toStdString()); }
+
+void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   if (!ModificationsReglees()) return;
   FBitmapCharge = false;
   FChemin = chemin;
   try {
-    FBitmap->ChargerFichier(FChemin.toStdString());
+    FBitmap->ChargerFichier(FChemin);
   } catch (...) {
     // The old image is no longer reachable: it must not stay on screen
     // behind the report.
@@ -231,7 +239,7 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) {
   Repeindre();
   if (FBitmapCharge) {
     FZone->update();
-    setWindowTitle(FChemin);
+    setWindowTitle(Texte(FChemin));
   } else {
     setWindowTitle(QStringLiteral("Bitmap"));
   }
@@ -239,41 +247,42 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) {
 
 bool TFrmPrincipal::ModificationsReglees() {
   if (!FBitmapCharge || Empreinte(*FBitmap) == FEnregistree) return true;
-  const QString question = QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(QFileInfo(FChemin).fileName());
+  const QString question =
+      QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(QFileInfo(Texte(FChemin)).fileName());
   switch (MessageBox(question.toStdString(), TITRE_KROVA, IconeMessage::Question, BoutonsMessage::OuiNonAnnuler)) {
-    case ReponseMessage::Oui: return !FChemin.isEmpty() && Enregistrer(FChemin);
+    case ReponseMessage::Oui: return !FChemin.empty() && Enregistrer(FChemin);
     case ReponseMessage::Non: return true;
     default: return false;
   }
 }
 
-bool TFrmPrincipal::Enregistrer(const QString& chemin) {
-  if (!FBitmap->SauvegarderFichier(chemin.toStdString())) return false;
+bool TFrmPrincipal::Enregistrer(const std::string& chemin) {
+  if (!FBitmap->SauvegarderFichier(chemin)) return false;
   FEnregistree = Empreinte(*FBitmap);
   return true;
 }
 
 void TFrmPrincipal::SauvegarderClick() {
   if (!BitmapCharge()) return;
-  if (!FChemin.isEmpty()) Enregistrer(FChemin);
+  if (!FChemin.empty()) Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::SauvegardersousClick() {
   if (!BitmapCharge()) return;
   const QString nom = Dialogues()->SauvegarderBitmap();
   if (nom.isEmpty()) return;
-  Enregistrer(nom);
-  FChemin = nom;
+  FChemin = QFile::encodeName(nom).toStdString();
+  Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::QuitterClick() { close(); }
 
 void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
-  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin.toStdString(),
+  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin,
                                              [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
   // The path's line is elided to fit its label; the others are shown as they are.
-  FrmInfo->AfficherChemin(FChemin);
+  FrmInfo->AfficherChemin(Texte(FChemin));
   QLabel* const labels[] = {FrmInfo->lbLargeur,  FrmInfo->lbHauteur,  FrmInfo->lbNbBpp,
                             FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
   static_assert(std::size(labels) + 1 == std::tuple_size_v<LignesProprietes>);
@@ -328,7 +337,7 @@ void TFrmPrincipal::ChargerClick() {
   }
   const QString nom = Dialogues()->OuvrirPalette();
   if (nom.isEmpty()) return;
-  FBitmap->ChargerPalette(nom.toStdString());
+  FBitmap->ChargerPalette(QFile::encodeName(nom).toStdString());
   Repeindre();
 }
 
@@ -340,7 +349,7 @@ void TFrmPrincipal::EnregistrerClick() {
   }
   const QString nom = Dialogues()->SauvegarderPalette();
   if (nom.isEmpty()) return;
-  FBitmap->EnregistrerPalette(nom.toStdString());
+  FBitmap->EnregistrerPalette(QFile::encodeName(nom).toStdString());
   Repeindre();
 }
 

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "ui/Empreinte.h"
 #include "ui/MessagesPeinture.h"
@@ -26,7 +27,9 @@ class TFrmPrincipal : public QMainWindow {
   static QString FormaterTaille(int32_t taille);
 
   // Opens a file exactly as "&Ouvrir" does once its dialog has answered,
-  // after asking about unsaved changes.
+  // after asking about unsaved changes. The name is given as the file
+  // system has it, any bytes, or as text.
+  void Ouvrir(const std::string& chemin);
   void Ouvrir(const QString& chemin);
 
   // Changes whenever a command changes (or replaces) the image.
@@ -70,7 +73,7 @@ class TFrmPrincipal : public QMainWindow {
   // last loaded or saved, or the user let the changes go or saved them.
   bool ModificationsReglees();
   // Writes the image; on success it counts as saved there.
-  bool Enregistrer(const QString& chemin);
+  bool Enregistrer(const std::string& chemin);
   // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
@@ -79,7 +82,7 @@ class TFrmPrincipal : public QMainWindow {
 
   QWidget* FZone;
   bool FBitmapCharge = false;
-  QString FChemin;
+  std::string FChemin;  // as the file system has it
   uint64_t FVersionImage = 0;
   EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;
