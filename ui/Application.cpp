@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
 #include <algorithm>
 #include <exception>
@@ -41,6 +42,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   police.setPixelSize(11);
   setFont(police);
   TraduireQtEnFrancais(FTraduction);
+  // Qt's file dialog keeps its history and last folder among the user's
+  // settings; the program keeps nothing between runs, so Qt's user settings
+  // are read from and written to a folder that cannot exist.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 void TraduireQtEnFrancais(QTranslator& traduction) {

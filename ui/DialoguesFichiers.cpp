@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QStyle>
 #include <QTreeView>
@@ -13,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <utility>
+
+#include "ui/ModeleFichiers.h"
 
 namespace {
 DialoguesFichiers* DialoguesCourants = nullptr;
@@ -38,18 +39,18 @@ void ElargirColonnes(QFileDialog& dialogue) {
     for (const QString& texte : textes) plus = std::max(plus, mesure.horizontalAdvance(texte));
     return plus + marge;
   };
-  // The texts the file system model shows, in the user's locale.
-  const QLocale locale = QLocale::system();
+  // The texts the listing shows.
   const QMimeDatabase types;
-  QStringList commentaires;
-  for (const char* type : {"image/bmp", "inode/directory", "text/plain", "application/octet-stream"})
+  QStringList commentaires{TModeleFichiers::TexteDossier()};
+  for (const char* type : {"image/bmp", "text/plain", "application/octet-stream"})
     commentaires << types.mimeTypeForName(QLatin1String(type)).comment();
   const QDateTime date(QDate(2026, 12, 31), QTime(23, 59));
   entete->setStretchLastSection(false);
   entete->setSectionResizeMode(0, QHeaderView::Stretch);
-  entete->resizeSection(1, largeur({locale.formattedDataSize(1023 * 1024 * 1023), entete->model()->headerData(1, Qt::Horizontal).toString()}));
+  entete->resizeSection(1, largeur({TModeleFichiers::TexteTaille(1023 * 1024 * 1023),
+                                    entete->model()->headerData(1, Qt::Horizontal).toString()}));
   entete->resizeSection(2, largeur(commentaires));
-  entete->resizeSection(3, largeur({locale.toString(date, QLocale::ShortFormat),
+  entete->resizeSection(3, largeur({TModeleFichiers::TexteDate(date),
                                     entete->model()->headerData(3, Qt::Horizontal).toString()}));
 }
 
@@ -64,6 +65,7 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   // Where the desktop offers its own dialogs, Qt's widgets, the detail view
   // among them, are only made once this option is set.
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  dialogue.setProxyModel(new TModeleFichiers(&dialogue));
   ElargirColonnes(dialogue);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile

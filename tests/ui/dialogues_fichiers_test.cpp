@@ -1,0 +1,127 @@
+// The Qt file dialogs as a user meets them: French under any locale, and
+// nothing kept between runs.
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+#include <functional>
+
+#include "support/FabriqueBmp.h"
+#include "ui/Application.h"
+#include "ui/DialoguesFichiers.h"
+
+namespace {
+// The user's configuration folder of this run, fresh and empty at start.
+std::string Configuration;
+
+// Runs `action` on the next file dialog, then cancels it unless the action
+// answered it.
+void PendantLeDialogue(const std::function<void(QFileDialog*, QTreeView*)>& action) {
+  QTimer::singleShot(0, [action] {
+    auto* dialogue = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialogue);
+    action(dialogue, dialogue->findChild<QTreeView*>(QStringLiteral("treeView")));
+    if (dialogue->isVisible()) dialogue->reject();
+  });
+}
+
+// Each row of the listing: name, size, type, date.
+QList<QStringList> Lignes(QTreeView* vue) {
+  QList<QStringList> lignes;
+  const QModelIndex racine = vue->rootIndex();
+  for (int ligne = 0; ligne < vue->model()->rowCount(racine); ++ligne) {
+    QStringList textes;
+    for (int colonne = 0; colonne < 4; ++colonne) textes << vue->model()->index(ligne, colonne, racine).data().toString();
+    lignes << textes;
+  }
+  return lignes;
+}
+}  // namespace
+
+class TestFichiers : public QObject {
+  Q_OBJECT
+
+  QString FDossier;
+
+ private slots:
+  void initTestCase() {
+    FDossier = QString::fromStdString(DossierTemporaire());
+    std::filesystem::create_directory(FDossier.toStdString() + "/sous");
+    EcrireFichier(FDossier.toStdString() + "/a.bmp", std::vector<uint8_t>(5000, 0));
+  }
+
+  // Under LANG=C: Qt's labels and buttons, the folders' type, the sizes and
+  // the dates, all French.
+  void francais() {
+    DialoguesQt dialogues;
+    QStringList textes;
+    QList<QStringList> lignes;
+    QStringList entetes;
+    auto lire = [&](QFileDialog* dialogue, QTreeView* vue) {
+      dialogue->setDirectory(FDossier);
+      // The folder and, where the filter shows it, the file, listed in the background.
+      const int attendues = dialogue->nameFilters().join(QString()).contains(QStringLiteral("bmp")) ? 2 : 1;
+      for (int i = 0; i < 300 && vue->model()->rowCount(vue->rootIndex()) < attendues; ++i) QTest::qWait(10);
+      textes.clear();
+      for (const QLabel* label : dialogue->findChildren<QLabel*>()) textes << label->text();
+      for (const QPushButton* bouton : dialogue->findChildren<QPushButton*>()) textes << bouton->text();
+      lignes = Lignes(vue);
+      entetes.clear();
+      for (int colonne = 0; colonne < 4; ++colonne) entetes << vue->model()->headerData(colonne, Qt::Horizontal).toString();
+    };
+    PendantLeDialogue(lire);
+    dialogues.OuvrirBitmap();
+    for (const char* texte : {"Voir dans :", "&Nom de fichier :", "Fichiers de type :", "&Ouvrir", "Annuler"})
+      QVERIFY2(textes.contains(QString::fromUtf8(texte)), texte);
+    QCOMPARE(entetes, (QStringList{QStringLiteral("Nom"), QStringLiteral("Taille"), QStringLiteral("Type"),
+                                   QStringLiteral("Dernière modification")}));
+    std::sort(lignes.begin(), lignes.end());
+    QCOMPARE(lignes.size(), 2);
+    QCOMPARE(lignes[0].mid(0, 3), (QStringList{QStringLiteral("a.bmp"), QStringLiteral("4,88 ko"),
+                                               QStringLiteral("image Windows BMP")}));
+    QCOMPARE(lignes[1].mid(0, 3), (QStringList{QStringLiteral("sous"), QString(), QStringLiteral("Dossier")}));
+    const QRegularExpression dateFrancaise(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"));
+    for (const QStringList& ligne : lignes) QVERIFY2(dateFrancaise.match(ligne[3]).hasMatch(), qPrintable(ligne[3]));
+    PendantLeDialogue(lire);
+    dialogues.SauvegarderPalette();
+    QVERIFY(textes.contains(QStringLiteral("&Enregistrer")));
+  }
+
+  // Every dialog opened and closed, chosen from or cancelled: the user's
+  // configuration folder stays empty.
+  void rienEntreDeuxExecutions() {
+    for (bool choisi : {false, true}) {
+      DialoguesQt dialogues;
+      for (auto dialogue : {&DialoguesQt::OuvrirBitmap, &DialoguesQt::OuvrirPalette, &DialoguesQt::SauvegarderBitmap,
+                            &DialoguesQt::SauvegarderPalette}) {
+        PendantLeDialogue([this, choisi](QFileDialog* d, QTreeView*) {
+          d->setDirectory(FDossier + QStringLiteral("/sous"));
+          if (!choisi) return;
+          // An existing file to open, a new name to save (no question).
+          d->selectFile(FDossier + (d->acceptMode() == QFileDialog::AcceptOpen ? QStringLiteral("/a.bmp")
+                                                                                : QStringLiteral("/sous/nouveau")));
+          static_cast<QDialog*>(d)->accept();
+        });
+        (dialogues.*dialogue)();
+      }
+    }
+    QVERIFY(std::filesystem::is_empty(Configuration));
+  }
+};
+
+int main(int argc, char** argv) {
+  Configuration = DossierTemporaire();
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Configuration));
+  for (const char* variable : {"LANG", "LC_ALL", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC"}) qputenv(variable, "C");
+  qunsetenv("LANGUAGE");
+  TApplication application(argc, argv);
+  TestFichiers test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialogues_fichiers_test.moc"
