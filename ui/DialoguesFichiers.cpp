@@ -54,8 +54,10 @@ void ElargirColonnes(QFileDialog& dialogue) {
                                     entete->model()->headerData(3, Qt::Horizontal).toString()}));
 }
 
-QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre,
-                const QString& extension, const QString& dossierInitial, QString& dernier, QSize& taille) {
+// Starts on the file proposed, else in the folder given; the choice becomes
+// the file last chosen.
+QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre, const QString& extension,
+                const QString& propose, const QString& dossierInitial, QString& dernier, QSize& taille) {
   QFileDialog dialogue(parent);
   QSize voulue = taille.isValid() ? taille : TAILLE_DIALOGUE;
   // Never larger than the screen can show, frame included (as on a scaled screen).
@@ -72,9 +74,9 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
                                                        : QFileDialog::AnyFile);
   dialogue.setNameFilter(filtre);
   dialogue.setDefaultSuffix(extension);
-  if (!dernier.isEmpty()) {
-    dialogue.setDirectory(QFileInfo(dernier).absolutePath());
-    dialogue.selectFile(QFileInfo(dernier).fileName());
+  if (!propose.isEmpty()) {
+    dialogue.setDirectory(QFileInfo(propose).absolutePath());
+    dialogue.selectFile(QFileInfo(propose).fileName());
   } else if (!dossierInitial.isEmpty()) {
     dialogue.setDirectory(dossierInitial);
   }
@@ -95,24 +97,26 @@ DialoguesFichiers* InstallerDialogues(DialoguesFichiers* dialogues) {
 DialoguesQt::DialoguesQt(QWidget* parent) : FParent(parent) {}
 
 QString DialoguesQt::OuvrirBitmap() {
-  return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_BITMAP, QString(), DossierEchantillons(),
-                 FDernierBitmapOuvert, FTaille);
+  return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_BITMAP, QString(), FImage.isEmpty() ? FDernierBitmap : FImage,
+                 DossierEchantillons(), FDernierBitmap, FTaille);
 }
 
 QString DialoguesQt::OuvrirPalette() {
-  return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_PALETTE, QString(), QString(),
-                 FDernierePaletteOuverte, FTaille);
+  return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_PALETTE, QStringLiteral("krv"), FDernierePalette,
+                 DossierImage(), FDernierePalette, FTaille);
 }
 
 QString DialoguesQt::SauvegarderBitmap() {
-  return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_BITMAP, QStringLiteral("bmp"), QString(),
-                 FDernierBitmapSauve, FTaille);
+  return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_BITMAP, QStringLiteral("bmp"),
+                 FImage.isEmpty() ? FDernierBitmap : FImage, QString(), FDernierBitmap, FTaille);
 }
 
 QString DialoguesQt::SauvegarderPalette() {
-  return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_PALETTE, QStringLiteral("krv"), QString(),
-                 FDernierePaletteSauvee, FTaille);
+  return Choisir(FParent, QFileDialog::AcceptSave, FILTRE_PALETTE, QStringLiteral("krv"), FDernierePalette,
+                 DossierImage(), FDernierePalette, FTaille);
 }
+
+QString DialoguesQt::DossierImage() const { return FImage.isEmpty() ? QString() : QFileInfo(FImage).absolutePath(); }
 
 QString DossierEchantillons() {
   const QString installes =

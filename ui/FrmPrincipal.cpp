@@ -226,6 +226,7 @@ void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   if (!ModificationsReglees()) return;
   FBitmapCharge = false;
   FChemin = chemin;
+  SuivreChemin();
   try {
     FBitmap->ChargerFichier(FChemin);
   } catch (...) {
@@ -243,6 +244,10 @@ void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   } else {
     setWindowTitle(QStringLiteral("Bitmap"));
   }
+}
+
+void TFrmPrincipal::SuivreChemin() {
+  if (Dialogues() != nullptr) Dialogues()->SuivreImage(Texte(FChemin));
 }
 
 bool TFrmPrincipal::ModificationsReglees() {
@@ -272,6 +277,7 @@ void TFrmPrincipal::SauvegardersousClick() {
   const QString nom = Dialogues()->SauvegarderBitmap();
   if (nom.isEmpty()) return;
   FChemin = QFile::encodeName(nom).toStdString();
+  SuivreChemin();
   Enregistrer(FChemin);
 }
 

@@ -72,6 +72,8 @@ class TFrmPrincipal : public QMainWindow {
   // True when the image may be closed or replaced: unchanged since it was
   // last loaded or saved, or the user let the changes go or saved them.
   bool ModificationsReglees();
+  // The file dialogs start from the current path.
+  void SuivreChemin();
   // Writes the image; on success it counts as saved there.
   bool Enregistrer(const std::string& chemin);
   // The image changed: paints the client area before returning.

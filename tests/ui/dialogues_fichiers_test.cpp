@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/FichierBitmap.h"
+#include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
+#include "ui/Fenetres.h"
+#include "ui/FrmPrincipal.h"
 
 namespace {
 // The user's configuration folder of this run, fresh and empty at start.
@@ -40,6 +44,17 @@ QList<QStringList> Lignes(QTreeView* vue) {
     lignes << textes;
   }
   return lignes;
+}
+
+// Notes where the next file dialog starts (its folder, the file proposed),
+// then answers it with `reponse` as typed by the user, or cancels it.
+void Depart(QStringList& vu, const QString& reponse = QString()) {
+  PendantLeDialogue([&vu, reponse](QFileDialog* dialogue, QTreeView*) {
+    vu = QStringList{dialogue->directory().absolutePath(), dialogue->selectedFiles().value(0)};
+    if (reponse.isEmpty()) return;
+    dialogue->selectFile(reponse);
+    static_cast<QDialog*>(dialogue)->accept();
+  });
 }
 }  // namespace
 
@@ -90,6 +105,60 @@ class TestFichiers : public QObject {
     PendantLeDialogue(lire);
     dialogues.SauvegarderPalette();
     QVERIFY(textes.contains(QStringLiteral("&Enregistrer")));
+  }
+
+  // The image dialogs start on the image shown, wherever it came from; the
+  // palette dialogs on the last palette, else in the image's folder.
+  void dossiersDeDepart() {
+    EnregistreurMessages messages;
+    DialoguesQt dialogues;
+    InstallerDialogues(&dialogues);
+    CreerFenetres();
+    FrmPrincipal->FormActivate();
+    const QString images = FDossier + QStringLiteral("/images"), copies = FDossier + QStringLiteral("/copies"),
+                  palettes = FDossier + QStringLiteral("/palettes");
+    for (const QString& dossier : {images, copies, palettes}) std::filesystem::create_directory(dossier.toStdString());
+    const QString image = images + QStringLiteral("/photo.bmp");
+    EcrireFichier(image.toStdString(), FabriquerBmp(Description(2, 2, 8, LignesDImage(2, 2, 8))));
+    FrmPrincipal->Ouvrir(image);
+    QStringList vu;
+
+    Depart(vu);
+    FrmPrincipal->OuvrirClick();
+    QCOMPARE(vu, (QStringList{images, image}));
+    Depart(vu, copies + QStringLiteral("/copie"));
+    FrmPrincipal->SauvegardersousClick();
+    QCOMPARE(vu, (QStringList{images, image}));
+    const QString copie = copies + QStringLiteral("/copie.bmp");
+    QVERIFY(std::filesystem::exists(copie.toStdString()));
+    Depart(vu);
+    FrmPrincipal->OuvrirClick();
+    QCOMPARE(vu, (QStringList{copies, copie}));
+
+    // No palette yet: the image's folder.
+    Depart(vu);
+    FrmPrincipal->ChargerClick();
+    QCOMPARE(vu.value(0), copies);
+    Depart(vu, palettes + QStringLiteral("/couleurs"));
+    FrmPrincipal->EnregistrerClick();
+    QCOMPARE(vu.value(0), copies);
+    const QString palette = palettes + QStringLiteral("/couleurs.krv");
+    QVERIFY(std::filesystem::exists(palette.toStdString()));
+    // Typed without its extension, the palette to load is found.
+    const std::vector<uint8_t> table(reinterpret_cast<uint8_t*>(FrmPrincipal->FBitmap->FPalette),
+                                     reinterpret_cast<uint8_t*>(FrmPrincipal->FBitmap->FPalette) + 1024);
+    FrmPrincipal->NegatifClick();
+    Depart(vu, QStringLiteral("couleurs"));
+    FrmPrincipal->ChargerClick();
+    QCOMPARE(vu, (QStringList{palettes, palette}));
+    for (size_t i = 0; i < table.size(); ++i)
+      if (i % 4 != 3) QCOMPARE(reinterpret_cast<uint8_t*>(FrmPrincipal->FBitmap->FPalette)[i], table[i]);
+    Depart(vu);
+    FrmPrincipal->EnregistrerClick();
+    QCOMPARE(vu, (QStringList{palettes, palette}));
+    QVERIFY(messages.messages.empty());
+    DetruireFenetres();
+    InstallerDialogues(nullptr);
   }
 
   // Every dialog opened and closed, chosen from or cancelled: the user's
