@@ -23,6 +23,7 @@
 #include "platform/GdiQt.h"
 #include "platform/MessageBox.h"
 #include "ui/Application.h"
+#include "ui/ConseilEntetes.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
 #include "ui/FrmAjuste.h"
@@ -228,6 +229,7 @@ void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   FChemin = chemin;
   SuivreChemin();
   try {
+    const TConseilEntetes conseil(*FBitmap, FChemin);
     FBitmap->ChargerFichier(FChemin);
   } catch (...) {
     // The old image is no longer reachable: it must not stay on screen
