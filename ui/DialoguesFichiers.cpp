@@ -4,15 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QMimeDatabase>
-#include <QStyle>
-#include <QTreeView>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <utility>
 
+#include "ui/ColonnesFichiers.h"
 #include "ui/ModeleFichiers.h"
 
 namespace {
@@ -25,34 +21,6 @@ const QString FILTRE_PALETTE = QStringLiteral("Palette KRova (*.krv) (*.krv)");
 
 // Wide enough for the name, size, type and date columns.
 constexpr QSize TAILLE_DIALOGUE(800, 500);
-
-// The detail view's size, type and date columns as wide as their longest
-// texts, the name taking the rest, so that none of them is cut.
-void ElargirColonnes(QFileDialog& dialogue) {
-  auto* vue = dialogue.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (vue == nullptr) return;
-  QHeaderView* entete = vue->header();
-  const QFontMetrics mesure(vue->font());
-  const int marge = 2 * vue->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vue) + 16;
-  auto largeur = [&](const QStringList& textes) {
-    int plus = 0;
-    for (const QString& texte : textes) plus = std::max(plus, mesure.horizontalAdvance(texte));
-    return plus + marge;
-  };
-  // The texts the listing shows.
-  const QMimeDatabase types;
-  QStringList commentaires{TModeleFichiers::TexteDossier()};
-  for (const char* type : {"image/bmp", "text/plain", "application/octet-stream"})
-    commentaires << types.mimeTypeForName(QLatin1String(type)).comment();
-  const QDateTime date(QDate(2026, 12, 31), QTime(23, 59));
-  entete->setStretchLastSection(false);
-  entete->setSectionResizeMode(0, QHeaderView::Stretch);
-  entete->resizeSection(1, largeur({TModeleFichiers::TexteTaille(1023 * 1024 * 1023),
-                                    entete->model()->headerData(1, Qt::Horizontal).toString()}));
-  entete->resizeSection(2, largeur(commentaires));
-  entete->resizeSection(3, largeur({TModeleFichiers::TexteDate(date),
-                                    entete->model()->headerData(3, Qt::Horizontal).toString()}));
-}
 
 // Starts on the file proposed, else in the folder given; the choice becomes
 // the file last chosen.
@@ -68,7 +36,7 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
   // among them, are only made once this option is set.
   dialogue.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialogue.setProxyModel(new TModeleFichiers(&dialogue));
-  ElargirColonnes(dialogue);
+  RepartirColonnes(dialogue);
   dialogue.setAcceptMode(mode);
   dialogue.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 
 #include "engine/FichierBitmap.h"
 #include "support/Enregistreur.h"
@@ -159,6 +160,37 @@ class TestFichiers : public QObject {
     QVERIFY(messages.messages.empty());
     DetruireFenetres();
     InstallerDialogues(nullptr);
+  }
+
+  // Narrower than the four columns' texts: the name keeps its whole width,
+  // the other columns share the rest; wide enough, none is cut.
+  void colonnes() {
+    const QString dossier = QString::fromStdString(DossierTemporaire());
+    const QString nom = QStringLiteral("exemple-de-nom-assez-long-pour-un-petit-ecran.bmp");
+    EcrireFichier((dossier + QLatin1Char('/') + nom).toStdString(), {0});
+    DialoguesQt dialogues;
+    for (int largeur : {560, 700, 1000}) {
+      QList<int> sections, textes;
+      int place = 0;
+      PendantLeDialogue([&](QFileDialog* dialogue, QTreeView* vue) {
+        dialogue->resize(largeur, 500);
+        dialogue->setDirectory(dossier);
+        for (int i = 0; i < 300 && vue->model()->rowCount(vue->rootIndex()) == 0; ++i) QTest::qWait(10);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+          sections << vue->header()->sectionSize(i);
+          textes << vue->fontMetrics().horizontalAdvance(vue->model()->index(0, i, vue->rootIndex()).data().toString());
+        }
+        textes[0] += vue->iconSize().width();
+        place = vue->viewport()->width();
+      });
+      dialogues.OuvrirBitmap();
+      const QString cas = QString::number(largeur);
+      QVERIFY2(sections.value(0) >= textes.value(0), qPrintable(cas));
+      QVERIFY2(std::accumulate(sections.begin(), sections.end(), 0) <= place + 1, qPrintable(cas));
+      if (largeur == 1000)
+        for (int i = 1; i < 4; ++i) QVERIFY2(sections.value(i) >= textes.value(i), qPrintable(cas));
+    }
   }
 
   // Every dialog opened and closed, chosen from or cancelled: the user's
