@@ -249,7 +249,11 @@ void TFrmPrincipal::Ouvrir(const std::string& chemin) {
 }
 
 void TFrmPrincipal::SuivreChemin() {
-  if (Dialogues() != nullptr) Dialogues()->SuivreImage(Texte(FChemin));
+  if (Dialogues() == nullptr) return;
+  // A name that is not UTF-8 cannot be proposed as text: its folder only.
+  const QString texte = Texte(FChemin);
+  Dialogues()->SuivreImage(QFile::encodeName(texte).toStdString() == FChemin ? texte
+                                                                           : QFileInfo(texte).path() + QLatin1Char('/'));
 }
 
 bool TFrmPrincipal::ModificationsReglees() {

@@ -157,7 +157,18 @@ class TestFichiers : public QObject {
     Depart(vu);
     FrmPrincipal->EnregistrerClick();
     QCOMPARE(vu, (QStringList{palettes, palette}));
-    QVERIFY(messages.messages.empty());
+    // A name that is not UTF-8: its folder, no name proposed.
+    const std::string latin1 = copies.toStdString() + "/\xE9t\xE9.bmp";
+    std::filesystem::copy_file(image.toStdString(), latin1);
+    messages.reponses = {ReponseMessage::Non};  // the palette loaded is let go
+    FrmPrincipal->Ouvrir(latin1);
+    QCOMPARE(FrmPrincipal->windowTitle(), copies + QStringLiteral("/\uFFFDt\uFFFD.bmp"));
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+    Depart(vu);
+    FrmPrincipal->OuvrirClick();
+    QCOMPARE(vu.value(0), copies);
+    QVERIFY(!vu.value(1).contains(QChar(0xFFFD)));
+    QCOMPARE(messages.messages.size(), size_t(1));
     DetruireFenetres();
     InstallerDialogues(nullptr);
   }
