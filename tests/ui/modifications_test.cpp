@@ -39,6 +39,10 @@ class DialogueOuvrir : public DialoguesFichiers {
 
 // The four ways of leaving the image shown.
 enum class Sortie { Quitter, CaseFermeture, Ouvrir, Depot };
+const std::pair<const char*, Sortie> SORTIES[] = {{"Quitter", Sortie::Quitter},
+                                                  {"case de fermeture", Sortie::CaseFermeture},
+                                                  {"Ouvrir", Sortie::Ouvrir},
+                                                  {"depot", Sortie::Depot}};
 
 const std::vector<uint8_t> ORIGINAL = FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24)));
 }  // namespace
@@ -113,13 +117,9 @@ class TestModifications : public QObject {
   void question_data() {
     QTest::addColumn<Sortie>("sortie");
     QTest::addColumn<ReponseMessage>("reponse");
-    const std::pair<const char*, Sortie> sorties[] = {{"Quitter", Sortie::Quitter},
-                                                      {"case de fermeture", Sortie::CaseFermeture},
-                                                      {"Ouvrir", Sortie::Ouvrir},
-                                                      {"depot", Sortie::Depot}};
     const std::pair<const char*, ReponseMessage> reponses[] = {
         {"Oui", ReponseMessage::Oui}, {"Non", ReponseMessage::Non}, {"Annuler", ReponseMessage::Annuler}};
-    for (const auto& [nomSortie, sortie] : sorties)
+    for (const auto& [nomSortie, sortie] : SORTIES)
       for (const auto& [nomReponse, reponse] : reponses)
         QTest::addRow("%s, %s", nomSortie, nomReponse) << sortie << reponse;
   }
@@ -144,10 +144,6 @@ class TestModifications : public QObject {
   void sansChangement_data() {
     QTest::addColumn<Sortie>("sortie");
     QTest::addColumn<QStringList>("commandes");
-    const std::pair<const char*, Sortie> sorties[] = {{"Quitter", Sortie::Quitter},
-                                                      {"case de fermeture", Sortie::CaseFermeture},
-                                                      {"Ouvrir", Sortie::Ouvrir},
-                                                      {"depot", Sortie::Depot}};
     const std::pair<const char*, QStringList> commandes[] = {
         {"rien", {}},
         // Mirrored twice: the image is what was loaded again.
@@ -155,7 +151,7 @@ class TestModifications : public QObject {
         {"sauvegarde", {QStringLiteral("Negatif"), QStringLiteral("Sauvegarder")}},
         // Already 24 bits: nothing changes.
         {"24 bits", {QStringLiteral("N24bitsparPixel1")}}};
-    for (const auto& [nomSortie, sortie] : sorties)
+    for (const auto& [nomSortie, sortie] : SORTIES)
       for (const auto& [nomCommandes, liste] : commandes)
         QTest::addRow("%s, %s", nomSortie, nomCommandes) << sortie << liste;
   }
