@@ -101,7 +101,9 @@ class TestHauteDensite : public QObject {
     FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
     const std::pair<QDialog*, TImage*> apercus[] = {{FrmAjuste, FrmAjuste->ImgPreview},
                                                     {FrmGriser, FrmGriser->ImgGrisPreview}};
-    for (const auto& [dialogue, apercu] : apercus) {
+    for (const auto& paire : apercus) {
+      QDialog* const dialogue = paire.first;
+      TImage* const apercu = paire.second;
       QImage image;
       QTimer::singleShot(0, dialogue, [&image, dialogue, apercu] {
         image = apercu->grab().toImage();
