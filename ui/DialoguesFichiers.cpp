@@ -26,7 +26,10 @@ constexpr QSize TAILLE_DIALOGUE(800, 500);
 // the file last chosen.
 QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre, const QString& extension,
                 const QString& propose, const QString& dossierInitial, QString& dernier, QSize& taille) {
-  QFileDialog dialogue(parent);
+  // Made in its start folder: the one it would list first otherwise, the
+  // working folder, may be large and delay the listing wanted.
+  const QString depart = !propose.isEmpty() ? QFileInfo(propose).absolutePath() : dossierInitial;
+  QFileDialog dialogue(parent, QString(), depart);
   QSize voulue = taille.isValid() ? taille : TAILLE_DIALOGUE;
   // Never larger than the screen can show, frame included (as on a scaled screen).
   if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -42,12 +45,7 @@ QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& fi
                                                        : QFileDialog::AnyFile);
   dialogue.setNameFilter(filtre);
   dialogue.setDefaultSuffix(extension);
-  if (!propose.isEmpty()) {
-    dialogue.setDirectory(QFileInfo(propose).absolutePath());
-    dialogue.selectFile(QFileInfo(propose).fileName());
-  } else if (!dossierInitial.isEmpty()) {
-    dialogue.setDirectory(dossierInitial);
-  }
+  if (!propose.isEmpty()) dialogue.selectFile(QFileInfo(propose).fileName());
   const int resultat = dialogue.exec();
   taille = dialogue.size();
   if (resultat != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
