@@ -1,8 +1,5 @@
 // The .bmp writer: headers, masks, colour table and pixel rows, one after the
 // other, through the file writer, which keeps the old file on any failure.
-#include <algorithm>
-#include <cstdint>
-
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
@@ -11,15 +8,16 @@
 bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return false;
 
-  // The offset and size are those of the layout written here, so a file read
-  // with a gap before its rows or bytes after them is saved consistent; a
-  // file written as it was read keeps its header as it stands.
+  // Offset and size follow the layout written wherever it differs from the
+  // one read (a gap before the rows; bytes after them, which the stored size
+  // counts), so that other programs accept the saved file; a file written as
+  // it was read keeps its header as it stands.
   BITMAPFILEHEADER entete = FEnteteFichier;
   entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (FMasques ? 12 : 0) +
                               uint32_t(FTaillePalette));
   const uint64_t taille = uint64_t(entete.bfOffBits) + uint64_t(FTailleImage);
   if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)
-    entete.bfSize = uint32_t(std::min<uint64_t>(taille, UINT32_MAX));
+    entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
   const BITMAPINFOHEADER& info = FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo;
   try {
     FichierEcriture fichier(chemin, systeme);
