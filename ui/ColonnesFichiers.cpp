@@ -38,9 +38,10 @@ class TRepartition : public QObject {
     entete->setStretchLastSection(false);
     for (int colonne = 0; colonne < 4; ++colonne) entete->setSectionResizeMode(colonne, QHeaderView::Interactive);
     vue->viewport()->installEventFilter(this);
-    connect(vue->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int premiere, int derniere) {
-      if (parent == FVue->rootIndex()) Mesurer(premiere, derniere);
-    });
+    connect(vue->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int premiere, int derniere) {
+              if (parent == FVue->rootIndex()) Mesurer(premiere, derniere);
+            });
     connect(&dialogue, &QFileDialog::directoryEntered, this, [this] {
       FNom = 0;
       Mesurer(0, FVue->model()->rowCount(FVue->rootIndex()) - 1);

@@ -252,8 +252,8 @@ void TFrmPrincipal::SuivreChemin() {
   if (Dialogues() == nullptr) return;
   // A name that is not UTF-8 cannot be proposed as text: its folder only.
   const QString texte = Texte(FChemin);
-  Dialogues()->SuivreImage(QFile::encodeName(texte).toStdString() == FChemin ? texte
-                                                                           : QFileInfo(texte).path() + QLatin1Char('/'));
+  const bool texteFidele = QFile::encodeName(texte).toStdString() == FChemin;
+  Dialogues()->SuivreImage(texteFidele ? texte : QFileInfo(texte).path() + QLatin1Char('/'));
 }
 
 bool TFrmPrincipal::ModificationsReglees() {

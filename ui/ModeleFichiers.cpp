@@ -6,7 +6,8 @@
 
 QVariant TModeleFichiers::data(const QModelIndex& index, int role) const {
   const auto* fichiers = qobject_cast<const QFileSystemModel*>(sourceModel());
-  if (role != Qt::DisplayRole || fichiers == nullptr || index.column() == 0) return QIdentityProxyModel::data(index, role);
+  if (role != Qt::DisplayRole || fichiers == nullptr || index.column() == 0)
+    return QIdentityProxyModel::data(index, role);
   const QModelIndex source = mapToSource(index);
   const bool dossier = fichiers->isDir(source);
   switch (index.column()) {

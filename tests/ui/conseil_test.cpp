@@ -29,7 +29,8 @@ class TestConseil : public QObject {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("commande");
     QTest::newRow("V5") << 124u << "gimp.bmp" << "krova-lot importer %1/gimp.bmp -o CLASSIQUE.bmp";
-    QTest::newRow("V4, nom a citer") << 108u << "l'image 1.bmp" << "krova-lot importer '%1/l'\\''image 1.bmp' -o CLASSIQUE.bmp";
+    QTest::newRow("V4, nom a citer") << 108u << "l'image 1.bmp"
+                                     << "krova-lot importer '%1/l'\\''image 1.bmp' -o CLASSIQUE.bmp";
     QTest::newRow("OS/2") << 12u << "os2.bmp" << "krova-lot importer %1/os2.bmp -o CLASSIQUE.bmp";
   }
 
@@ -51,7 +52,8 @@ class TestConseil : public QObject {
     QCOMPARE(m.titre, std::string("KRova"));
     QCOMPARE(m.fichier, chemin.toStdString());
     QCOMPARE(QString::fromStdString(m.cause),
-             QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets, que « %2 » écrit")
+             QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets, "
+                            "que « %2 » écrit")
                  .arg(biSize)
                  .arg(commande.arg(dossier)));
     // Only while the file is read: other messages are as they were.
@@ -77,7 +79,8 @@ class TestConseil : public QObject {
     FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
     InstallerPresentateur(std::move(precedent));
     QCOMPARE(vu.value(0), QStringLiteral("Mauvaise version des entêtes."));
-    QVERIFY(vu.value(1).startsWith(QString::fromStdString(chemin) + QStringLiteral(" : entête d'informations de 124 octets")));
+    QVERIFY(vu.value(1).startsWith(QString::fromStdString(chemin) +
+                                   QStringLiteral(" : entête d'informations de 124 octets")));
     QVERIFY(vu.value(1).contains(QStringLiteral("krova-lot importer ")));
   }
 };

@@ -41,7 +41,8 @@ QList<QStringList> Lignes(QTreeView* vue) {
   const QModelIndex racine = vue->rootIndex();
   for (int ligne = 0; ligne < vue->model()->rowCount(racine); ++ligne) {
     QStringList textes;
-    for (int colonne = 0; colonne < 4; ++colonne) textes << vue->model()->index(ligne, colonne, racine).data().toString();
+    for (int colonne = 0; colonne < 4; ++colonne)
+      textes << vue->model()->index(ligne, colonne, racine).data().toString();
     lignes << textes;
   }
   return lignes;
@@ -88,7 +89,8 @@ class TestFichiers : public QObject {
       for (const QPushButton* bouton : dialogue->findChildren<QPushButton*>()) textes << bouton->text();
       lignes = Lignes(vue);
       entetes.clear();
-      for (int colonne = 0; colonne < 4; ++colonne) entetes << vue->model()->headerData(colonne, Qt::Horizontal).toString();
+      for (int colonne = 0; colonne < 4; ++colonne)
+        entetes << vue->model()->headerData(colonne, Qt::Horizontal).toString();
     };
     PendantLeDialogue(lire);
     dialogues.OuvrirBitmap();

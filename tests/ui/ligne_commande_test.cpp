@@ -49,7 +49,8 @@ class TestLigneDeCommande : public QObject {
     QFETCH(QString, debut);
     QProcess krova;
     QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environnement.remove(QLatin1String(variable));
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environnement.remove(QLatin1String(variable));
     environnement.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     krova.setProcessEnvironment(environnement);
     krova.start(QStringLiteral(KROVA_PROGRAMME), {option});
@@ -74,7 +75,8 @@ class TestLigneDeCommande : public QObject {
     QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/../y/a.bmp"} << std::string("/y/a.bmp");
     QTest::newRow("apres --") << std::vector<std::string>{"krova", "--", "--help"} << ici + "/--help";
     QTest::newRow("option inconnue") << std::vector<std::string>{"krova", "-x.bmp"} << ici + "/-x.bmp";
-    QTest::newRow("pas UTF-8") << std::vector<std::string>{"krova", "/t/\xE9t\xE9.bmp"} << std::string("/t/\xE9t\xE9.bmp");
+    QTest::newRow("pas UTF-8") << std::vector<std::string>{"krova", "/t/\xE9t\xE9.bmp"}
+                               << std::string("/t/\xE9t\xE9.bmp");
   }
 
   // Without --help or --version the arguments are left to name the file.
