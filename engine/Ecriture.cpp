@@ -8,11 +8,16 @@
 bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return false;
 
-  // The pixel offset is that of the layout written here, so a file read with
-  // a gap before its rows is saved consistent.
+  // Offset and size follow the layout written wherever it differs from the
+  // one read (a gap before the rows; bytes after them, which the stored size
+  // counts), so that other programs accept the saved file; a file written as
+  // it was read keeps its header as it stands.
   BITMAPFILEHEADER entete = FEnteteFichier;
   entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (FMasques ? 12 : 0) +
                               uint32_t(FTaillePalette));
+  const uint64_t taille = uint64_t(entete.bfOffBits) + uint64_t(FTailleImage);
+  if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)
+    entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
   const BITMAPINFOHEADER& info = FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo;
   try {
     FichierEcriture fichier(chemin, systeme);

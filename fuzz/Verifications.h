@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <span>
@@ -117,6 +118,9 @@ inline std::string VerifierAllerRetour(TFichierBitmap& b, const Chemins& chemins
   if (!relue.FCharge) return "fichier écrit refusé à la relecture" + ou;
   BITMAPFILEHEADER attendu = b.FEnteteFichier;
   attendu.bfOffBits = uint32_t(54 + (b.FMasques ? 12 : 0) + b.FTaillePalette);
+  // bfSize as stored, or the size written where the layout read was another.
+  const uint32_t ecrite = uint32_t(std::filesystem::file_size(chemins.sortie));
+  if (attendu.bfOffBits != b.FEnteteFichier.bfOffBits || relue.FEnteteFichier.bfSize == ecrite) attendu.bfSize = ecrite;
   if (std::memcmp(&relue.FEnteteFichier, &attendu, sizeof attendu) != 0) return "entête de fichier relu différent" + ou;
   if (std::memcmp(&relue.FEnteteInfo, &b.FEnteteInfo, sizeof b.FEnteteInfo) != 0)
     return "entête d'information relu différent" + ou;

@@ -22,7 +22,7 @@ ReponseMessage Presenter(const Message& message) {
   else
     std::fprintf(stderr, "%s : %s : %s (%s)\n", message.titre.c_str(), message.fichier.c_str(), message.texte.c_str(),
                  message.cause.c_str());
-  return message.boutons == BoutonsMessage::OuiNon ? ReponseMessage::Oui : ReponseMessage::Ok;
+  return message.boutons == BoutonsMessage::Ok ? ReponseMessage::Ok : ReponseMessage::Oui;
 }
 }  // namespace
 

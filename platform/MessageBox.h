@@ -8,8 +8,8 @@
 #include <string>
 
 enum class IconeMessage { Aucune, Erreur, Question };
-enum class BoutonsMessage { Ok, OuiNon };
-enum class ReponseMessage { Ok, Oui, Non };
+enum class BoutonsMessage { Ok, OuiNon, OuiNonAnnuler };
+enum class ReponseMessage { Ok, Oui, Non, Annuler };
 
 struct Message {
   std::string texte;

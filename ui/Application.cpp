@@ -2,8 +2,11 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
 #include <algorithm>
 #include <exception>
@@ -38,6 +41,17 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   police.setStyleHint(QFont::SansSerif);
   police.setPixelSize(11);
   setFont(police);
+  TraduireQtEnFrancais(FTraduction);
+  // Qt's file dialog keeps its history and last folder among the user's
+  // settings; the program keeps nothing between runs, so Qt's user settings
+  // are read from and written to a folder that cannot exist.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+void TraduireQtEnFrancais(QTranslator& traduction) {
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  if (traduction.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&traduction);
 }
 
 QString TexteErreurCourante() {

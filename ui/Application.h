@@ -3,6 +3,7 @@
 // for failures that leave an event handler.
 #include <QApplication>
 #include <QSize>
+#include <QTranslator>
 
 class QWidget;
 
@@ -14,7 +15,14 @@ class TApplication : public QApplication {
   // Dispatches like QApplication; an exception that leaves the handler is
   // reported in a message box and the program goes on.
   bool notify(QObject* destinataire, QEvent* evenement) override;
+
+ private:
+  QTranslator FTraduction;
 };
+
+// Qt's own texts (file dialogs, command-line help), dates and sizes in
+// French whatever the user's locale, where Qt's translations are installed.
+void TraduireQtEnFrancais(QTranslator& traduction);
 
 // Text of the default error report for the exception being handled.
 QString TexteErreurCourante();

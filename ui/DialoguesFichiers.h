@@ -14,6 +14,12 @@ class DialoguesFichiers {
   virtual QString OuvrirPalette() = 0;       // OpenDiaPal
   virtual QString SauvegarderBitmap() = 0;   // SaveBitmapDiag
   virtual QString SauvegarderPalette() = 0;  // SaveDiaPal
+
+  // The image shown, by its path: the dialogs start from it.
+  void SuivreImage(const QString& chemin) { FImage = chemin; }
+
+ protected:
+  QString FImage;
 };
 
 // The dialogs in use; null until some are installed.
@@ -22,8 +28,11 @@ DialoguesFichiers* Dialogues();
 DialoguesFichiers* InstallerDialogues(DialoguesFichiers* dialogues);
 
 // Qt file dialogs. The open dialogs accept only an existing file; the save
-// dialogs accept a new name, complete a name typed without extension and ask
-// before replacing a file. Each offers again the name last chosen in it.
+// dialogs accept a new name and ask before replacing a file; all four
+// complete a name typed without extension. The image dialogs start on the
+// image shown (else the file last chosen in them, else the open dialog in
+// the samples' folder); the palette dialogs on the palette last loaded or
+// saved, else in the image's folder.
 class DialoguesQt : public DialoguesFichiers {
  public:
   explicit DialoguesQt(QWidget* parent = nullptr);
@@ -34,13 +43,13 @@ class DialoguesQt : public DialoguesFichiers {
   QString SauvegarderPalette() override;
 
  private:
+  QString DossierImage() const;
+
   QWidget* FParent;
   // Shared by the four dialogs, as the user last left it, for the session.
   QSize FTaille;
-  QString FDernierBitmapOuvert;
-  QString FDernierePaletteOuverte;
-  QString FDernierBitmapSauve;
-  QString FDernierePaletteSauvee;
+  QString FDernierBitmap;
+  QString FDernierePalette;
 };
 
 // The open dialog's initial folder: the samples found from the program's

@@ -70,7 +70,8 @@ void TFrmApercu::RenouvelerApercu() {
   FCopie = new TFichierBitmap;
   // Only what the box shows: the dialog's memory and each step stay bounded
   // by the preview's size, whatever the image's.
-  FCopie->CopierApercu(FrmPrincipal->FBitmap, FApercu->width(), FApercu->height());
+  const QSize dessin = FApercu->TailleDessin();
+  FCopie->CopierApercu(FrmPrincipal->FBitmap, dessin.width(), dessin.height());
   Dessiner("Erreur à l'affichage du Bitmap comme preview.");
 }
 

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +23,7 @@
 #include "platform/GdiQt.h"
 #include "platform/MessageBox.h"
 #include "ui/Application.h"
+#include "ui/ConseilEntetes.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
 #include "ui/FrmAjuste.h"
@@ -131,32 +134,41 @@ bool TFrmPrincipal::event(QEvent* evenement) {
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* evenement) {
+  if (!ModificationsReglees()) {
+    evenement->ignore();
+    return;
+  }
   FormClose();
   evenement->accept();
 }
 
 namespace {
-// The one local .bmp file a drop carries, or an empty string.
-QString FichierDepose(const QMimeData* donnees) {
+// The one local .bmp file a drop carries, its name as the file system has it
+// (the URL's bytes, whatever their encoding), or an empty string.
+std::string FichierDepose(const QMimeData* donnees) {
   if (donnees == nullptr || !donnees->hasUrls() || donnees->urls().size() != 1) return {};
   const QUrl url = donnees->urls().constFirst();
   if (!url.isLocalFile()) return {};
-  const QString chemin = url.toLocalFile();
-  return chemin.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? chemin : QString();
+  const QByteArray chemin = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return chemin.toLower().endsWith(".bmp") ? chemin.toStdString() : std::string();
 }
+
+// A name from the file system as text: bytes that are not UTF-8 show as
+// replacement characters.
+QString Texte(const std::string& chemin) { return QFile::decodeName(QByteArray::fromStdString(chemin)); }
 }  // namespace
 
 void TFrmPrincipal::dragEnterEvent(QDragEnterEvent* evenement) {
-  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+  if (!FichierDepose(evenement->mimeData()).empty()) evenement->acceptProposedAction();
 }
 
 void TFrmPrincipal::dragMoveEvent(QDragMoveEvent* evenement) {
-  if (!FichierDepose(evenement->mimeData()).isEmpty()) evenement->acceptProposedAction();
+  if (!FichierDepose(evenement->mimeData()).empty()) evenement->acceptProposedAction();
 }
 
 void TFrmPrincipal::dropEvent(QDropEvent* evenement) {
-  const QString chemin = FichierDepose(evenement->mimeData());
-  if (chemin.isEmpty()) return;
+  const std::string chemin = FichierDepose(evenement->mimeData());
+  if (chemin.empty()) return;
   evenement->acceptProposedAction();
   // Opened once the drop is over: the drag source is not kept waiting by
   // the engine's messages, and a failure reaches the default error report.
@@ -209,11 +221,16 @@ void TFrmPrincipal::OuvrirClick() {
   if (!nom.isEmpty()) Ouvrir(nom);
 }
 
-void TFrmPrincipal::Ouvrir(const QString& chemin) {
+void TFrmPrincipal::Ouvrir(const QString& chemin) { Ouvrir(QFile::encodeName(chemin).toStdString()); }
+
+void TFrmPrincipal::Ouvrir(const std::string& chemin) {
+  if (!ModificationsReglees()) return;
   FBitmapCharge = false;
   FChemin = chemin;
+  SuivreChemin();
   try {
-    FBitmap->ChargerFichier(FChemin.toStdString());
+    const TConseilEntetes conseil(*FBitmap, FChemin);
+    FBitmap->ChargerFichier(FChemin);
   } catch (...) {
     // The old image is no longer reachable: it must not stay on screen
     // behind the report.
@@ -221,36 +238,63 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) {
     throw;
   }
   FBitmapCharge = FBitmap->FCharge;
+  if (FBitmapCharge) FEnregistree = Empreinte(*FBitmap);
   Repeindre();
   if (FBitmapCharge) {
     FZone->update();
-    setWindowTitle(FChemin);
+    setWindowTitle(Texte(FChemin));
   } else {
     setWindowTitle(QStringLiteral("Bitmap"));
   }
 }
 
+void TFrmPrincipal::SuivreChemin() {
+  if (Dialogues() == nullptr) return;
+  // A name that is not UTF-8 cannot be proposed as text: its folder only.
+  const QString texte = Texte(FChemin);
+  const bool texteFidele = QFile::encodeName(texte).toStdString() == FChemin;
+  Dialogues()->SuivreImage(texteFidele ? texte : QFileInfo(texte).path() + QLatin1Char('/'));
+}
+
+bool TFrmPrincipal::ModificationsReglees() {
+  if (!FBitmapCharge || Empreinte(*FBitmap) == FEnregistree) return true;
+  const QString question =
+      QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(QFileInfo(Texte(FChemin)).fileName());
+  switch (MessageBox(question.toStdString(), TITRE_KROVA, IconeMessage::Question, BoutonsMessage::OuiNonAnnuler)) {
+    case ReponseMessage::Oui: return !FChemin.empty() && Enregistrer(FChemin);
+    case ReponseMessage::Non: return true;
+    default: return false;
+  }
+}
+
+bool TFrmPrincipal::Enregistrer(const std::string& chemin) {
+  if (!FBitmap->SauvegarderFichier(chemin)) return false;
+  FEnregistree = Empreinte(*FBitmap);
+  return true;
+}
+
 void TFrmPrincipal::SauvegarderClick() {
   if (!BitmapCharge()) return;
-  if (!FChemin.isEmpty()) FBitmap->SauvegarderFichier(FChemin.toStdString());
+  if (!FChemin.empty()) Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::SauvegardersousClick() {
   if (!BitmapCharge()) return;
   const QString nom = Dialogues()->SauvegarderBitmap();
   if (nom.isEmpty()) return;
-  FBitmap->SauvegarderFichier(nom.toStdString());
-  FChemin = nom;
+  FChemin = QFile::encodeName(nom).toStdString();
+  SuivreChemin();
+  Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::QuitterClick() { close(); }
 
 void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
-  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin.toStdString(),
+  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin,
                                              [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
   // The path's line is elided to fit its label; the others are shown as they are.
-  FrmInfo->AfficherChemin(FChemin);
+  FrmInfo->AfficherChemin(Texte(FChemin));
   QLabel* const labels[] = {FrmInfo->lbLargeur,  FrmInfo->lbHauteur,  FrmInfo->lbNbBpp,
                             FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
   static_assert(std::size(labels) + 1 == std::tuple_size_v<LignesProprietes>);
@@ -305,7 +349,7 @@ void TFrmPrincipal::ChargerClick() {
   }
   const QString nom = Dialogues()->OuvrirPalette();
   if (nom.isEmpty()) return;
-  FBitmap->ChargerPalette(nom.toStdString());
+  FBitmap->ChargerPalette(QFile::encodeName(nom).toStdString());
   Repeindre();
 }
 
@@ -317,7 +361,7 @@ void TFrmPrincipal::EnregistrerClick() {
   }
   const QString nom = Dialogues()->SauvegarderPalette();
   if (nom.isEmpty()) return;
-  FBitmap->EnregistrerPalette(nom.toStdString());
+  FBitmap->EnregistrerPalette(QFile::encodeName(nom).toStdString());
   Repeindre();
 }
 

@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <string>
 
+#include "ui/Empreinte.h"
 #include "ui/MessagesPeinture.h"
 
 class QAction;
@@ -24,7 +26,10 @@ class TFrmPrincipal : public QMainWindow {
   // A byte count with its unit: "n Octets", or a number text in Ko or Mo.
   static QString FormaterTaille(int32_t taille);
 
-  // Opens a file exactly as "&Ouvrir" does once its dialog has answered.
+  // Opens a file exactly as "&Ouvrir" does once its dialog has answered,
+  // after asking about unsaved changes. The name is given as the file
+  // system has it, any bytes, or as text.
+  void Ouvrir(const std::string& chemin);
   void Ouvrir(const QString& chemin);
 
   // Changes whenever a command changes (or replaces) the image.
@@ -64,6 +69,13 @@ class TFrmPrincipal : public QMainWindow {
  private:
   // The loaded-image guard: false, after its message, when nothing is loaded.
   bool BitmapCharge();
+  // True when the image may be closed or replaced: unchanged since it was
+  // last loaded or saved, or the user let the changes go or saved them.
+  bool ModificationsReglees();
+  // The file dialogs start from the current path.
+  void SuivreChemin();
+  // Writes the image; on success it counts as saved there.
+  bool Enregistrer(const std::string& chemin);
   // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
@@ -72,7 +84,8 @@ class TFrmPrincipal : public QMainWindow {
 
   QWidget* FZone;
   bool FBitmapCharge = false;
-  QString FChemin;
+  std::string FChemin;  // as the file system has it
   uint64_t FVersionImage = 0;
+  EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 #include "platform/MessageBox.h"
 
@@ -17,11 +18,18 @@ QMessageBox::Icon IconeQt(IconeMessage icone) {
   return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButtons BoutonsQt(BoutonsMessage boutons) {
+  switch (boutons) {
+    case BoutonsMessage::OuiNon: return QMessageBox::Yes | QMessageBox::No;
+    case BoutonsMessage::OuiNonAnnuler: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case BoutonsMessage::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+
 ReponseMessage Presenter(const Message& message) {
-  const bool ouiNon = message.boutons == BoutonsMessage::OuiNon;
   QMessageBox boite(IconeQt(message.icone), QString::fromStdString(message.titre),
-                    QString::fromStdString(message.texte),
-                    ouiNon ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+                    QString::fromStdString(message.texte), BoutonsQt(message.boutons));
   // The box keeps its exact text; the file and the cause of a failure go in its details.
   if (!message.fichier.empty()) {
     boite.setDetailedText(QFile::decodeName(QByteArray::fromStdString(message.fichier)) + QStringLiteral(" : ") +
@@ -33,13 +41,18 @@ ReponseMessage Presenter(const Message& message) {
         details->setAutoDefault(false);
   }
   // French texts whether or not Qt's own translations are installed.
-  if (ouiNon) {
-    boite.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
-    boite.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+  const std::pair<QMessageBox::StandardButton, QString> textes[] = {
+      {QMessageBox::Yes, QStringLiteral("&Oui")},
+      {QMessageBox::No, QStringLiteral("&Non")},
+      {QMessageBox::Cancel, QStringLiteral("Annuler")}};
+  for (const auto& [bouton, texte] : textes)
+    if (QAbstractButton* b = boite.button(bouton)) b->setText(texte);
+  switch (boite.exec()) {
+    case QMessageBox::Yes: return ReponseMessage::Oui;
+    case QMessageBox::No: return ReponseMessage::Non;
+    case QMessageBox::Cancel: return ReponseMessage::Annuler;
+    default: return message.boutons == BoutonsMessage::Ok ? ReponseMessage::Ok : ReponseMessage::Non;
   }
-  const int reponse = boite.exec();
-  if (!ouiNon) return ReponseMessage::Ok;
-  return reponse == QMessageBox::Yes ? ReponseMessage::Oui : ReponseMessage::Non;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/TImage.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include "engine/FichierBitmap.h"
 #include "platform/GdiQt.h"
@@ -10,7 +11,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
 bool TImage::Afficher(TFichierBitmap& bitmap) {
   if (FPicture.isNull()) {
-    FPicture = QImage(size(), QImage::Format_RGB32);
+    FPicture = QImage(TailleDessin(), QImage::Format_RGB32);
     FPicture.fill(Qt::white);
   }
   bool dessine = false;
@@ -23,8 +24,16 @@ bool TImage::Afficher(TFichierBitmap& bitmap) {
   return dessine;
 }
 
+QSize TImage::TailleDessin() const {
+  if (!FPicture.isNull()) return FPicture.size();
+  const qreal ratio = devicePixelRatioF();
+  return {qCeil(width() * ratio), qCeil(height() * ratio)};
+}
+
+// One picture pixel to each device pixel of the box.
 void TImage::paintEvent(QPaintEvent*) {
   if (FPicture.isNull()) return;
   QPainter peintre(this);
-  peintre.drawImage(0, 0, FPicture);
+  peintre.drawImage(QRectF(0, 0, FPicture.width() / devicePixelRatioF(), FPicture.height() / devicePixelRatioF()),
+                    FPicture);
 }

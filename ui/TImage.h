@@ -14,9 +14,12 @@ class TImage : public QWidget {
   explicit TImage(QWidget* parent = nullptr);
 
   // Draws the bitmap stretched over the whole picture, which is made at the
-  // box's size the first time and kept from then on. The result is the
-  // engine's; the caller invalidates the box.
+  // box's size in device pixels the first time and kept from then on. The
+  // result is the engine's; the caller invalidates the box.
   bool Afficher(TFichierBitmap& bitmap);
+  // The picture's size: the box's in device pixels, so that the drawing is
+  // as sharp as the main window's at any scale.
+  QSize TailleDessin() const;
 
   // Where the drawings get their graphics objects; the layer's own unless
   // a test supplies another.

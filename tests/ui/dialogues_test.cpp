@@ -98,6 +98,9 @@ class TestDialogues : public QObject {
     description.lignes = {{b, v, r, b, v, r}, {b, v, r, b, v, r}};
     const std::string chemin = FDossier + "/image.bmp";
     EcrireFichier(chemin, FabriquerBmp(description));
+    // The image the last test changed is let go.
+    EnregistreurMessages abandon;
+    abandon.reponses = {ReponseMessage::Non};
     FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
     QVERIFY(FrmPrincipal->FBitmap->FCharge);
   }

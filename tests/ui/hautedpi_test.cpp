@@ -14,6 +14,7 @@
 #include "ui/FrmInfo.h"
 #include "ui/FrmPalette.h"
 #include "ui/FrmPrincipal.h"
+#include "ui/TImage.h"
 
 class TestHauteDensite : public QObject {
   Q_OBJECT
@@ -83,6 +84,37 @@ class TestHauteDensite : public QObject {
     for (int i : {0, 15, 17, 240, 255}) {
       const QPoint centre(32 * (i % 16) + 16, 32 * (i / 16) + 16);
       QCOMPARE(image.pixelColor(centre), QColor(255 - i, i, i ^ 0x11));
+    }
+  }
+
+  // The 160 x 160 previews fill 320 x 320 device pixels with the image's own
+  // pixels: a column in two, black and white, stays one device pixel wide.
+  void apercus() {
+    DescriptionBmp d;
+    d.largeur = 320;
+    d.hauteur = 1;
+    std::vector<uint8_t> ligne;
+    for (int x = 0; x < 320; ++x) ligne.insert(ligne.end(), 3, uint8_t(x % 2 ? 255 : 0));
+    d.lignes = {ligne};
+    const std::string chemin = DossierTemporaire() + "/rayures.bmp";
+    EcrireFichier(chemin, FabriquerBmp(d));
+    FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
+    const std::pair<QDialog*, TImage*> apercus[] = {{FrmAjuste, FrmAjuste->ImgPreview},
+                                                    {FrmGriser, FrmGriser->ImgGrisPreview}};
+    for (const auto& paire : apercus) {
+      QDialog* const dialogue = paire.first;
+      TImage* const apercu = paire.second;
+      QImage image;
+      QTimer::singleShot(0, dialogue, [&image, dialogue, apercu] {
+        image = apercu->grab().toImage();
+        dialogue->reject();
+      });
+      if (dialogue == FrmAjuste) FrmPrincipal->AjusterRVBClick();
+      else FrmPrincipal->GriserClick();
+      QCOMPARE(apercu->Picture().size(), QSize(320, 320));
+      QCOMPARE(image.size(), QSize(320, 320));
+      for (int x : {0, 1, 2, 157, 158, 159, 160, 318, 319})
+        QCOMPARE(image.pixelColor(x, 100), x % 2 ? QColor(255, 255, 255) : QColor(0, 0, 0));
     }
   }
 

@@ -1,0 +1,144 @@
+// The editor's command line: --help and --version print and end without a
+// display; any other argument names the file to open, whatever its bytes.
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Version.h"
+#include "support/Enregistreur.h"
+#include "support/FabriqueBmp.h"
+#include "ui/Application.h"
+#include "ui/Fenetres.h"
+#include "ui/FrmInfo.h"
+#include "ui/FrmPrincipal.h"
+#include "ui/LigneDeCommande.h"
+
+class TestLigneDeCommande : public QObject {
+  Q_OBJECT
+
+  // A name that is not UTF-8 (Latin-1 "été.bmp"), in a fresh folder.
+  std::string NomLatin1() const {
+    const std::string chemin = DossierTemporaire() + "/\xE9t\xE9.bmp";
+    EcrireFichier(chemin, FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+    return chemin;
+  }
+
+ private slots:
+  void cleanup() { DetruireFenetres(); }
+
+  void aideEtVersion_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("debut");
+    const QString version = QStringLiteral("krova ") + QLatin1String(KROVA_VERSION) + QLatin1Char('\n');
+    QTest::newRow("--version") << "--version" << version;
+    QTest::newRow("-v") << "-v" << version;
+    QTest::newRow("--help") << "--help" << "Utilisation : ";
+    QTest::newRow("-h") << "-h" << "Utilisation : ";
+  }
+
+  // No display at all: a window would fail to open.
+  void aideEtVersion() {
+    QFETCH(QString, option);
+    QFETCH(QString, debut);
+    QProcess krova;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environnement.remove(QLatin1String(variable));
+    environnement.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    krova.setProcessEnvironment(environnement);
+    krova.start(QStringLiteral(KROVA_PROGRAMME), {option});
+    QVERIFY(krova.waitForFinished());
+    QCOMPARE(krova.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krova.exitCode(), 0);
+    const QString sortie = QString::fromUtf8(krova.readAllStandardOutput());
+    QVERIFY2(sortie.startsWith(debut), qPrintable(sortie));
+    QCOMPARE(krova.readAllStandardError(), QByteArray());
+    if (option.contains(QLatin1Char('h'))) {
+      for (const char* texte : {"--help", "--version", "FICHIER", "Afficher cette aide."})
+        QVERIFY2(sortie.contains(QLatin1String(texte)), texte);
+    }
+  }
+
+  void fichierDemande_data() {
+    QTest::addColumn<std::vector<std::string>>("arguments");
+    QTest::addColumn<std::string>("fichier");
+    const std::string ici = std::filesystem::current_path().string();
+    QTest::newRow("aucun") << std::vector<std::string>{"krova"} << std::string();
+    QTest::newRow("relatif") << std::vector<std::string>{"krova", "a.bmp"} << ici + "/a.bmp";
+    QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/../y/a.bmp"} << std::string("/y/a.bmp");
+    QTest::newRow("apres --") << std::vector<std::string>{"krova", "--", "--help"} << ici + "/--help";
+    QTest::newRow("option inconnue") << std::vector<std::string>{"krova", "-x.bmp"} << ici + "/-x.bmp";
+    QTest::newRow("pas UTF-8") << std::vector<std::string>{"krova", "/t/\xE9t\xE9.bmp"}
+                               << std::string("/t/\xE9t\xE9.bmp");
+  }
+
+  // Without --help or --version the arguments are left to name the file.
+  void fichierDemande() {
+    QFETCH(std::vector<std::string>, arguments);
+    QFETCH(std::string, fichier);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    TraiterAideEtVersion(int(argv.size()), argv.data());
+    QCOMPARE(FichierDemande(int(argv.size()), argv.data()), fichier);
+  }
+
+  // Opened by its bytes, shown with replacement characters.
+  void nomPasUtf8() {
+    EnregistreurMessages messages;
+    CreerFenetres();
+    FrmPrincipal->FormActivate();
+    const std::string chemin = NomLatin1();
+    std::string argument = chemin;
+    char* argv[] = {const_cast<char*>("krova"), argument.data()};
+    FrmPrincipal->Ouvrir(FichierDemande(2, argv));
+    QVERIFY(messages.messages.empty());
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+    const QString affiche = QString::fromStdString(std::filesystem::path(chemin).parent_path().string()) +
+                            QStringLiteral("/\uFFFDt\uFFFD.bmp");
+    QCOMPARE(FrmPrincipal->windowTitle(), affiche);
+    QTimer::singleShot(0, FrmInfo, [] { FrmInfo->reject(); });
+    FrmPrincipal->ProprietesClick();
+    QCOMPARE(FrmInfo->lbChemin->toolTip(), affiche);
+    // Saved back under the same bytes.
+    FrmPrincipal->NegatifClick();
+    FrmPrincipal->SauvegarderClick();
+    QVERIFY(LireFichier(chemin) != FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+  }
+
+  // A file manager's drop carries the bytes percent-encoded.
+  void depotPasUtf8() {
+    EnregistreurMessages messages;
+    CreerFenetres();
+    FrmPrincipal->show();
+    const std::string chemin = NomLatin1();
+    QMimeData donnees;
+    donnees.setData(QStringLiteral("text/uri-list"),
+                    "file://" + QByteArray::fromStdString(chemin).toPercentEncoding("/") + "\r\n");
+    const QPoint centre = FrmPrincipal->rect().center();
+    QDragEnterEvent entree(centre, Qt::CopyAction, &donnees, Qt::LeftButton, {});
+    QApplication::sendEvent(FrmPrincipal, &entree);
+    QVERIFY(entree.isAccepted());
+    QDropEvent depot(centre, Qt::CopyAction, &donnees, Qt::LeftButton, {});
+    QApplication::sendEvent(FrmPrincipal, &depot);
+    QCoreApplication::processEvents();
+    QVERIFY(messages.messages.empty());
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+    QVERIFY(FrmPrincipal->windowTitle().endsWith(QStringLiteral("/\uFFFDt\uFFFD.bmp")));
+  }
+};
+
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  TestLigneDeCommande test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "ligne_commande_test.moc"
