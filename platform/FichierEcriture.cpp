@@ -1,0 +1,220 @@
+// The writer's choice of a way of saving (the rules in Fichiers.h), and the
+// two simple ways: a new file, and a device or FIFO written straight through.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/Fichiers.h"
+#include "platform/FichiersInternes.h"
+#include "platform/Gardien.h"
+#include "platform/Temporaire.h"
+
+std::string DossierDe(const std::string& chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  if (barre == std::string::npos) return ".";
+  if (barre == 0) return "/";
+  return chemin.substr(0, barre);
+}
+
+std::string NomDe(const std::string& chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+std::string DossierTemporaireSysteme() {
+  const char* dossier = std::getenv("TMPDIR");
+  return dossier != nullptr && dossier[0] == '/' ? dossier : "/tmp";
+}
+
+std::string NomSauvegarde(const struct stat& etat) {
+  char nom[64];
+  std::snprintf(nom, sizeof nom, ".krova-ancien-%llx-%llx", static_cast<unsigned long long>(etat.st_dev),
+                static_cast<unsigned long long>(etat.st_ino));
+  return nom;
+}
+
+bool DossierLibre(SystemeFichiers& systeme, int dossier) {
+  if (systeme.Acceder(dossier, ".", W_OK | X_OK) != 0) return false;
+  int drapeaux = 0;
+  if (systeme.LireDrapeaux(dossier, drapeaux) != 0) return true;
+  return (drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, std::size_t taille) {
+  const auto* octets = static_cast<const unsigned char*>(source);
+  for (std::size_t ecrits = 0; ecrits < taille;) {
+    const ssize_t n = SansInterruption([&] { return systeme.Ecrire(descripteur, octets + ecrits, taille - ecrits); });
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    ecrits += std::size_t(n);
+  }
+  return 0;
+}
+
+namespace {
+
+class Creation : public StrategieEcriture {
+ public:
+  explicit Creation(Cible cible) : StrategieEcriture(std::move(cible)), FTemporaire(FCible.systeme) {
+    // The usual creation mode: the umask and the folder's default ACL apply.
+    if (const int erreur = FTemporaire.Creer(FCible.dossier, 0666, O_WRONLY); erreur != 0) FCible.Echec(erreur);
+  }
+  void Ecrire(const void* source, std::size_t taille) override {
+    if (const int erreur = EcrireTout(FCible.systeme, FTemporaire.Descripteur(), source, taille); erreur != 0)
+      FCible.Echec(erreur);
+  }
+  void Valider() override {
+    // An unnamed file is linked under its name, then closed; a named one is
+    // closed, then renamed.
+    const char* nom = FCible.nom.c_str();
+    if (FTemporaire.Nomme()) {
+      if (const int erreur = FTemporaire.Fermer(); erreur != 0) FCible.Echec(erreur);
+      if (const int erreur = FTemporaire.Renommer(nom); erreur != 0) FCible.Echec(erreur);
+      return;
+    }
+    if (const int erreur = FTemporaire.Lier(nom); erreur != 0) FCible.Echec(erreur);
+    if (const int erreur = FTemporaire.Fermer(); erreur != 0) {
+      FCible.systeme.Supprimer(FCible.dossier, nom);
+      FCible.Echec(erreur);
+    }
+  }
+
+ private:
+  Temporaire FTemporaire;
+};
+
+class EcritureDirecte : public StrategieEcriture {
+ public:
+  EcritureDirecte(Cible cible, int descripteur) : StrategieEcriture(std::move(cible)), FDescripteur(descripteur) {}
+  ~EcritureDirecte() override {
+    if (FDescripteur >= 0) FCible.systeme.Fermer(FDescripteur);
+  }
+  void Ecrire(const void* source, std::size_t taille) override {
+    if (const int erreur = EcrireTout(FCible.systeme, FDescripteur, source, taille); erreur != 0) FCible.Echec(erreur);
+  }
+  void Valider() override {
+    if (FCible.systeme.Fermer(std::exchange(FDescripteur, -1)) != 0) FCible.Echec(errno);
+  }
+
+ private:
+  int FDescripteur;
+};
+
+// The name a save creates when `chemin` does not exist: a dangling symbolic
+// link gives the file it names. Fails with ELOOP on a loop of links.
+std::string NomACreer(SystemeFichiers& systeme, std::string chemin) {
+  for (int liens = 0; liens < 40; ++liens) {
+    struct stat etat;
+    if (systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(etat.st_mode))
+      return chemin;
+    std::vector<char> cible(std::size_t(PATH_MAX) + 1);
+    const ssize_t n = systeme.LireLien(chemin.c_str(), cible.data(), cible.size());
+    if (n <= 0 || std::size_t(n) >= cible.size()) return chemin;
+    std::string suivant(cible.data(), std::size_t(n));
+    chemin = suivant.front() == '/' ? suivant : DossierDe(chemin) + "/" + suivant;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+void OuvrirDossier(Cible& cible) {
+  cible.nom = NomDe(cible.chemin);
+  cible.dossier = cible.systeme.Ouvrir(AT_FDCWD, DossierDe(cible.chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (cible.dossier < 0) cible.Echec(errno);
+}
+
+// A backup left by an interrupted in-place rewrite of this file, beside it
+// or in $TMPDIR, stops the save: the target may be the half-written one.
+void RefuserSiSauvegardeLaissee(const Cible& cible) {
+  const std::string nom = NomSauvegarde(cible.etat);
+  for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
+    const std::string chemin = dossier + "/" + nom;
+    struct stat etat;
+    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) == 0)
+      cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
+  }
+}
+
+std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
+  SystemeFichiers& systeme = cible.systeme;
+  const std::string& donne = cible.nomDonne;
+  if (donne.empty()) cible.Echec(ENOENT);
+  struct stat etat;
+  if (systeme.EtatNom(AT_FDCWD, donne.c_str(), etat, 0) != 0) {
+    if (errno != ENOENT) cible.Echec(errno);
+    cible.chemin = NomACreer(systeme, donne);
+    if (cible.chemin.empty()) cible.Echec(errno);
+    OuvrirDossier(cible);
+    return NouvelleCreation(std::move(cible));
+  }
+  if (S_ISDIR(etat.st_mode)) cible.Echec(EISDIR);
+  if (!S_ISREG(etat.st_mode)) {
+    const int descripteur = systeme.Ouvrir(AT_FDCWD, donne.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (descripteur < 0) cible.Echec(errno);
+    return NouvelleEcritureDirecte(std::move(cible), descripteur);
+  }
+
+  // A regular file: the one the name leads to is replaced.
+  if (systeme.Resoudre(donne.c_str(), cible.chemin) != 0) cible.Echec(errno);
+  if (systeme.Acceder(AT_FDCWD, cible.chemin.c_str(), W_OK) != 0) cible.Echec(errno);
+  OuvrirDossier(cible);
+  // Its metadata is read from a descriptor, so that it is the file whose
+  // rights were checked; one the saver may write but not read is opened
+  // for writing, which changes nothing.
+  int original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (original < 0 && errno == EACCES)
+    original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (original < 0) cible.Echec(errno);
+  struct Fermeture {
+    SystemeFichiers& systeme;
+    int& descripteur;
+    ~Fermeture() {
+      if (descripteur >= 0) systeme.Fermer(descripteur);
+    }
+  } fermeture{systeme, original};
+  if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno);
+  if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
+    cible.Echec(EBUSY);
+  RefuserSiSauvegardeLaissee(cible);
+  if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier))
+    if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
+  return NouvelleReecriture(std::move(cible));
+}
+
+}  // namespace
+
+std::unique_ptr<StrategieEcriture> NouvelleCreation(Cible cible) { return std::make_unique<Creation>(std::move(cible)); }
+
+std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int descripteur) {
+  return std::make_unique<EcritureDirecte>(std::move(cible), descripteur);
+}
+
+FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme) {
+  InstallerGardien();
+  FStrategie = Choisir(Cible(systeme, cible));
+}
+
+FichierEcriture::~FichierEcriture() = default;
+
+void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  FStrategie->Ecrire(source, taille);
+}
+
+void FichierEcriture::Valider() {
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  FStrategie->Valider();
+  FStrategie.reset();
+}
+
+void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme) {
+  FichierEcriture fichier(cible, systeme);
+  fichier.Ecrire(source, taille);
+  fichier.Valider();
+}
