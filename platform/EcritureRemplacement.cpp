@@ -28,8 +28,7 @@ constexpr std::uint64_t ALIGNEMENT_ENVOI = std::uint64_t(64) << 10;
 class Remplacement : public StrategieEcriture {
  public:
   Remplacement(Cible cible, int original, std::unique_ptr<Temporaire> temporaire)
-      : StrategieEcriture(std::move(cible)), FOriginal(original), FTemporaire(std::move(temporaire)) {}
-  ~Remplacement() override { FCible.systeme.Fermer(FOriginal); }
+      : StrategieEcriture(std::move(cible)), FOriginal(FCible.systeme, original), FTemporaire(std::move(temporaire)) {}
 
   void Ecrire(const void* source, std::size_t taille) override {
     const auto* octets = static_cast<const unsigned char*>(source);
@@ -67,7 +66,7 @@ class Remplacement : public StrategieEcriture {
     FEnvoyes = fin;
   }
 
-  int FOriginal;
+  Descripteur FOriginal;
   std::unique_ptr<Temporaire> FTemporaire;  // destroyed before the folder it is in
   std::uint64_t FEcrits = 0;   // bytes written so far
   std::uint64_t FEnvoyes = 0;  // of which handed to the disk
@@ -75,9 +74,9 @@ class Remplacement : public StrategieEcriture {
 
 }  // namespace
 
-std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, int& original) {
+std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original) {
   auto temporaire = std::make_unique<Temporaire>(cible.systeme);
   if (const int erreur = temporaire->Creer(cible.dossier, 0600, O_WRONLY); erreur != 0) cible.Echec(erreur);
   if (CopierAttributs(cible.systeme, original, cible.etat, temporaire->Descripteur()) != 0) return nullptr;
-  return std::make_unique<Remplacement>(std::move(cible), std::exchange(original, -1), std::move(temporaire));
+  return std::make_unique<Remplacement>(std::move(cible), original.Lacher(), std::move(temporaire));
 }

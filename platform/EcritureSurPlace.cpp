@@ -76,7 +76,11 @@ int CopierDonnees(SystemeFichiers& systeme, int source, int destination, off_t t
 
 class Reecriture : public StrategieEcriture {
  public:
-  explicit Reecriture(Cible cible) : StrategieEcriture(std::move(cible)), FNouveau(FCible.systeme) {
+  explicit Reecriture(Cible cible)
+      : StrategieEcriture(std::move(cible)),
+        FDescripteur(FCible.systeme),
+        FDossierTemporaire(FCible.systeme),
+        FNouveau(FCible.systeme) {
     SystemeFichiers& systeme = FCible.systeme;
     const struct stat attendu = FCible.etat;
     FDescripteur = systeme.Ouvrir(AT_FDCWD, FCible.chemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
@@ -87,6 +91,7 @@ class Reecriture : public StrategieEcriture {
     if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno);
     // The name must still lead to the file whose rights were checked.
     if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino) FCible.Echec(EBUSY);
+    RefuserSiSauvegardeLaissee(FCible);
 
     FDossierLibre = FCible.dossier;
     FCheminSauvegarde = DossierDe(FCible.chemin);
@@ -98,13 +103,6 @@ class Reecriture : public StrategieEcriture {
     }
     FCheminSauvegarde += "/" + NomSauvegarde(FCible.etat);
     if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) FCible.Echec(erreur);
-  }
-
-  ~Reecriture() override {
-    FNouveau.Abandonner();
-    SystemeFichiers& systeme = FCible.systeme;
-    if (FDescripteur >= 0) systeme.Fermer(FDescripteur);
-    if (FDossierTemporaire >= 0) systeme.Fermer(FDossierTemporaire);
   }
 
   void Ecrire(const void* source, std::size_t taille) override {
@@ -120,11 +118,11 @@ class Reecriture : public StrategieEcriture {
   void Restaurer(int erreur, Temporaire& sauvegarde);
   void RendreDroits();
 
-  int FDescripteur = -1;
-  int FDossierTemporaire = -1;  // $TMPDIR, where the target's folder is not free
-  int FDossierLibre = -1;       // where the staging file and the backup go
+  Descripteur FDescripteur;  // the target, locked while it is open
+  Descripteur FDossierTemporaire;  // $TMPDIR, where the target's folder is not free
+  int FDossierLibre = -1;          // where the staging file and the backup go
   std::string FCheminSauvegarde;
-  Temporaire FNouveau;
+  Temporaire FNouveau;  // closed before the folder it is in
   std::uint64_t FTaille = 0;
   std::vector<unsigned char> FTampon;
   bool FCapacite = false;

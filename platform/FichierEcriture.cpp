@@ -91,19 +91,17 @@ class Creation : public StrategieEcriture {
 
 class EcritureDirecte : public StrategieEcriture {
  public:
-  EcritureDirecte(Cible cible, int descripteur) : StrategieEcriture(std::move(cible)), FDescripteur(descripteur) {}
-  ~EcritureDirecte() override {
-    if (FDescripteur >= 0) FCible.systeme.Fermer(FDescripteur);
-  }
+  EcritureDirecte(Cible cible, int descripteur)
+      : StrategieEcriture(std::move(cible)), FDescripteur(FCible.systeme, descripteur) {}
   void Ecrire(const void* source, std::size_t taille) override {
     if (const int erreur = EcrireTout(FCible.systeme, FDescripteur, source, taille); erreur != 0) FCible.Echec(erreur);
   }
   void Valider() override {
-    if (FCible.systeme.Fermer(std::exchange(FDescripteur, -1)) != 0) FCible.Echec(errno);
+    if (FDescripteur.Fermer() != 0) FCible.Echec(errno);
   }
 
  private:
-  int FDescripteur;
+  Descripteur FDescripteur;
 };
 
 // The name a save creates when `chemin` does not exist: a dangling symbolic
@@ -129,8 +127,8 @@ void OuvrirDossier(Cible& cible) {
   if (cible.dossier < 0) cible.Echec(errno);
 }
 
-// A backup left by an interrupted in-place rewrite of this file, beside it
-// or in $TMPDIR, stops the save: the target may be the half-written one.
+}  // namespace
+
 void RefuserSiSauvegardeLaissee(const Cible& cible) {
   const std::string nom = NomSauvegarde(cible.etat);
   for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
@@ -140,6 +138,8 @@ void RefuserSiSauvegardeLaissee(const Cible& cible) {
       cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
   }
 }
+
+namespace {
 
 std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   SystemeFichiers& systeme = cible.systeme;
@@ -167,23 +167,21 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   // Its metadata is read from a descriptor, so that it is the file whose
   // rights were checked; one the saver may write but not read is opened
   // for writing, which changes nothing.
-  int original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  Descripteur original(systeme,
+                       systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
   if (original < 0 && errno == EACCES)
     original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (original < 0) cible.Echec(errno);
-  struct Fermeture {
-    SystemeFichiers& systeme;
-    int& descripteur;
-    ~Fermeture() {
-      if (descripteur >= 0) systeme.Fermer(descripteur);
-    }
-  } fermeture{systeme, original};
   if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno);
   if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
     cible.Echec(EBUSY);
-  RefuserSiSauvegardeLaissee(cible);
-  if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier))
+  if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
+    // A backup beside the file is left behind only if no rewrite holds it.
+    if (systeme.Verrouiller(original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
+    RefuserSiSauvegardeLaissee(cible);
     if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
+  }
+  original.Fermer();  // its shared lock would keep out the rewrite's own
   return NouvelleReecriture(std::move(cible));
 }
 

@@ -50,6 +50,28 @@ std::string NomDe(const std::string& chemin);
 // $TMPDIR, or /tmp.
 std::string DossierTemporaireSysteme();
 
+// A descriptor closed through the seam when it goes.
+class Descripteur {
+ public:
+  Descripteur(SystemeFichiers& systeme, int descripteur = -1) : FSysteme(systeme), FDescripteur(descripteur) {}
+  ~Descripteur() { Fermer(); }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  Descripteur& operator=(int descripteur) {
+    Fermer();
+    FDescripteur = descripteur;
+    return *this;
+  }
+  operator int() const { return FDescripteur; }
+  int Lacher() { return std::exchange(FDescripteur, -1); }  // no longer closed here
+  // Closes it: what the close returned.
+  int Fermer() { return FDescripteur >= 0 ? FSysteme.Fermer(std::exchange(FDescripteur, -1)) : 0; }
+
+ private:
+  SystemeFichiers& FSysteme;
+  int FDescripteur;
+};
+
 // The file being saved as the choice of a way found it. It owns its folder.
 struct Cible {
   Cible(SystemeFichiers& s, const std::string& donne) : systeme(s), nomDonne(donne) {}
@@ -94,8 +116,14 @@ class StrategieEcriture {
 std::unique_ptr<StrategieEcriture> NouvelleCreation(Cible cible);
 std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int descripteur);
 // A replacement takes `original` (the target open for reading its metadata).
-std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, int& original);
+std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original);
 std::unique_ptr<StrategieEcriture> NouvelleReecriture(Cible cible);
+
+// A backup left by an interrupted in-place rewrite of this file, beside it
+// or in $TMPDIR, stops the save: the target may be the half-written one.
+// An in-place rewrite looks once it holds the lock, so that the backup of
+// one under way is not taken for a left one.
+void RefuserSiSauvegardeLaissee(const Cible& cible);
 
 // Writes all of `taille` bytes at the descriptor's position: 0 or errno.
 int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, std::size_t taille);
