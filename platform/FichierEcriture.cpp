@@ -193,21 +193,37 @@ std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int desc
   return std::make_unique<EcritureDirecte>(std::move(cible), descripteur);
 }
 
+namespace {
+
+// Runs one step of the writer; a failure met while a signal ends the process
+// waits for the end (Gardien.h).
+template <class Etape>
+void Executer(Etape etape) {
+  try {
+    etape();
+  } catch (...) {
+    if (FinEngagee()) AttendreLaFin();
+    throw;
+  }
+}
+
+}  // namespace
+
 FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme) {
   InstallerGardien();
-  FStrategie = Choisir(Cible(systeme, cible));
+  Executer([&] { FStrategie = Choisir(Cible(systeme, cible)); });
 }
 
 FichierEcriture::~FichierEcriture() = default;
 
 void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
   if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
-  FStrategie->Ecrire(source, taille);
+  Executer([&] { FStrategie->Ecrire(source, taille); });
 }
 
 void FichierEcriture::Valider() {
   if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
-  FStrategie->Valider();
+  Executer([&] { FStrategie->Valider(); });
   FStrategie.reset();
 }
 

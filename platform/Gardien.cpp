@@ -174,6 +174,10 @@ void InstallerGardien() {
   });
 }
 
+bool FinEngagee() { return (gEtat.load() & FIN_ENGAGEE) != 0; }
+
+void AttendreLaFin() { Attendre(); }
+
 int NomGarde::Nommer(int dossier, const std::function<int(const char* nom)>& creer) {
   InstallerGardien();
   Oublier();

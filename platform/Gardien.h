@@ -21,6 +21,12 @@
 
 void InstallerGardien();
 
+// Once a signal is ending the process, the handler removes names that other
+// threads' saves still use: a failure then is no failure of theirs, and
+// they wait for the end instead of reporting it.
+bool FinEngagee();
+[[noreturn]] void AttendreLaFin();
+
 // One named temporary's entry in the record.
 class NomGarde {
  public:
