@@ -18,6 +18,7 @@
 // - Memory: one buffer of TAMPON bytes; holes of a sparse target are not
 //   read.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,6 +103,8 @@ class Reecriture : public StrategieEcriture {
       FDossierLibre = FDossierTemporaire;
     }
     FCheminSauvegarde += "/" + NomSauvegarde(FCible.etat);
+    FCapacite = LireAttribut(systeme, FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite);
+    RefuserDroitsPerdus();
     if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) FCible.Echec(erreur);
   }
 
@@ -117,6 +120,7 @@ class Reecriture : public StrategieEcriture {
   int Reecrire(int source, off_t taille, bool creux);
   void Restaurer(int erreur, Temporaire& sauvegarde);
   void RendreDroits();
+  void RefuserDroitsPerdus();
 
   Descripteur FDescripteur;  // the target, locked while it is open
   Descripteur FDossierTemporaire;  // $TMPDIR, where the target's folder is not free
@@ -134,9 +138,8 @@ void Reecriture::Valider() {
   const off_t ancienne = FCible.etat.st_size, nouvelle = off_t(FTaille);
   // Failures foreseen before any old byte is touched. Reserving the space
   // already clears the set-ID bits and a file capability, as every write
-  // does: they are read first and given back whatever happens.
+  // does: they were read first and are given back whatever happens.
   if (std::uint64_t(std::max(ancienne, nouvelle)) > systeme.LimiteTaille()) FCible.Echec(EFBIG);
-  FCapacite = LireAttribut(systeme, FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite);
   const auto echouer = [&](int erreur) {
     RendreDroits();
     FCible.Echec(erreur);
@@ -187,6 +190,30 @@ void Reecriture::RendreDroits() {
   if ((mode & (S_ISUID | S_ISGID)) != 0) systeme.ChangerMode(FDescripteur, mode & 07777);
   if (FCapacite)
     systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size());
+}
+
+// Refuses a rewrite that would lose what the writes clear and the saver may
+// not give back: the set-ID bits of a file it does not own, the
+// set-group-ID bit of a group it is not in, a file capability. Each is
+// tried by setting it to the value it has, which changes nothing, except
+// the set-group-ID bit that the system would drop at once: that one is
+// judged on the groups.
+void Reecriture::RefuserDroitsPerdus() {
+  SystemeFichiers& systeme = FCible.systeme;
+  const mode_t mode = FCible.etat.st_mode;
+  const bool groupeEfface = (mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
+  bool perdus = false;
+  if (groupeEfface && ::geteuid() != 0 && ::getegid() != FCible.etat.st_gid) {
+    std::vector<gid_t> groupes(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    groupes.resize(std::size_t(std::max(::getgroups(int(groupes.size()), groupes.data()), 0)));
+    perdus = std::find(groupes.begin(), groupes.end(), FCible.etat.st_gid) == groupes.end();
+  }
+  if (!perdus && ((mode & S_ISUID) != 0 || groupeEfface)) perdus = systeme.ChangerMode(FDescripteur, mode & 07777) != 0;
+  if (!perdus && FCapacite)
+    perdus = systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size()) != 0;
+  if (perdus)
+    FCible.Echec(EPERM, "le fichier perdrait ses bits set-user-ID ou set-group-ID ou sa capacité, "
+                        "que cet utilisateur ne peut pas lui rendre");
 }
 
 // Puts the old content back after the rewrite failed with `erreur`, and

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -482,6 +483,89 @@ TEST(EcritureSurPlace, ChaqueCasResisteAChaquePanne) {
                                : ToutesLesPannes(essai);
     c.defaire(dossier);
     EXPECT_EQ(ecarts, "");
+  }
+}
+
+// What a rename cannot keep chooses the in-place rewrite, and what neither
+// can keep refuses the save before anything is written: each case ends
+// with its content and its mode, flags and capability as expected.
+TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
+  if (::geteuid() != 0) GTEST_SKIP() << "arranging other owners, groups and capabilities needs root";
+  struct Cas {
+    const char* nom;
+    bool refus;                 // the save must be refused
+    bool utilisateurOrdinaire;   // user 65534 saves, else root
+    std::vector<gid_t> groupes;  // that user's groups
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    int drapeaux;     // inode flags to give the file
+    bool capacite;    // a file capability
+  };
+  const Cas cas[] = {
+      {"set-user-ID et set-group-ID d'un autre", true, true, {GROUPE_PARTAGE}, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE, 06775, 0, false},
+      {"set-group-ID d'un groupe dont l'enregistreur n'est pas", true, true, {}, PERSONNE, GROUPE_PARTAGE, 02775, 0, false},
+      {"set-user-ID de l'enregistreur", false, true, {}, PERSONNE, PERSONNE, 04755, 0, false},
+      {"capacité d'un fichier d'un autre", true, true, {GROUPE_PARTAGE}, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE, 0775, 0, true},
+      {"drapeaux d'inode (chattr +d +A +S)", false, false, {}, 0, 0, 0644, FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string dossier = DossierTemporaire();
+    ::chmod(dossier.c_str(), 0777);
+    const std::string cible = dossier + "/f.bmp";
+    EcrireFichier(cible, ANCIEN);
+    ASSERT_EQ(::chown(cible.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(cible.c_str(), c.mode), 0);
+    if (c.capacite) {
+      const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
+      if (::setxattr(cible.c_str(), "security.capability", capacite, sizeof capacite, 0) != 0) {
+        std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no capability here\n";
+        continue;
+      }
+    }
+    if (c.drapeaux != 0) {
+      const int d = ::open(cible.c_str(), O_RDONLY);
+      int drapeaux = c.drapeaux;
+      const bool fait = ::ioctl(d, FS_IOC_SETFLAGS, &drapeaux) == 0;
+      ::close(d);
+      if (!fait) {
+        std::cout << "[ SKIPPED  ] " << c.nom << " : the file system keeps no such inode flags (chattr)\n";
+        continue;
+      }
+    }
+    struct stat avant;
+    ASSERT_EQ(::stat(cible.c_str(), &avant), 0);
+    std::vector<char> capaciteAvant(64);
+    capaciteAvant.resize(std::size_t(std::max<ssize_t>(
+        ::getxattr(cible.c_str(), "security.capability", capaciteAvant.data(), capaciteAvant.size()), 0)));
+    const std::string rapport = DansUnEnfant(c.utilisateurOrdinaire, c.groupes, [&] {
+      try {
+        EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
+        return std::string(c.refus ? " pas refusé;" : "");
+      } catch (const EInOutError& erreur) {
+        return c.refus && erreur.Cause.find("perdrait") != std::string::npos ? std::string() : " « " + erreur.Cause + " »;";
+      }
+    });
+    EXPECT_EQ(rapport, "");
+    struct stat apres;
+    ASSERT_EQ(::stat(cible.c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_mode, avant.st_mode);
+    EXPECT_EQ(apres.st_uid, avant.st_uid);
+    EXPECT_EQ(apres.st_gid, avant.st_gid);
+    EXPECT_TRUE(LireFichier(cible) == (c.refus ? ANCIEN : NOUVEAU));
+    std::vector<char> capaciteApres(64);
+    capaciteApres.resize(std::size_t(std::max<ssize_t>(
+        ::getxattr(cible.c_str(), "security.capability", capaciteApres.data(), capaciteApres.size()), 0)));
+    EXPECT_EQ(capaciteApres, capaciteAvant);
+    if (c.drapeaux != 0) {
+      const int d = ::open(cible.c_str(), O_RDONLY);
+      int drapeaux = 0;
+      ::ioctl(d, FS_IOC_GETFLAGS, &drapeaux);
+      ::close(d);
+      EXPECT_EQ(drapeaux & c.drapeaux, c.drapeaux);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1);
   }
 }
 
