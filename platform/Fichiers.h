@@ -12,7 +12,11 @@
 //   replaced by rename: the new content is written into an unnamed temporary
 //   in the same folder, the metadata copied onto it, and it is linked under
 //   a short name and renamed over the target.
-// - Otherwise the target is rewritten in place. The new content is staged in
+// - Otherwise (several links, an owner, group, capability or inode flag the
+//   saver cannot give a new file, a set-ID bit the system would drop, a
+//   folder it may not change) the target is rewritten in place, or refused
+//   before anything is written where the writes would clear set-ID bits or
+//   a capability the saver cannot give back. The new content is staged in
 //   an unnamed temporary (the target's folder, else $TMPDIR) and the target
 //   is locked against other KRova processes. Before its first byte is
 //   written over, the old content is copied into a backup, synced and named
@@ -34,13 +38,15 @@
 // the old content go through a fixed buffer, whatever the target's size.
 //
 // Signals and limits (where the program has left the default action): no
-// named temporary survives a signal that ends the process; during an
+// named temporary survives a signal that ends the process (SIGKILL aside,
+// which no handler sees); during an
 // in-place rewrite, every such signal is held until the target is whole.
 // A write past the file-size limit (SIGXFSZ) or into a closed pipe during a
 // rewrite (SIGPIPE) fails with EFBIG or EPIPE instead of ending the process.
 //
 // Locks: readers take a shared OFD lock, the in-place writer an exclusive
-// one; either waits a few seconds for the other, then fails.
+// one; either waits up to 5 s for the other, then fails saying the file is
+// being written.
 #include <sys/stat.h>
 #include <sys/types.h>
 
