@@ -39,8 +39,8 @@
 //
 // Signals and limits (where the program has left the default action): no
 // named temporary survives a signal that ends the process (SIGKILL aside,
-// which no handler sees); during an
-// in-place rewrite, every such signal is held until the target is whole.
+// which no handler sees); during an in-place rewrite, every such signal is
+// held until the target is whole.
 // A write past the file-size limit (SIGXFSZ) or into a closed pipe during a
 // rewrite (SIGPIPE) fails with EFBIG or EPIPE instead of ending the process.
 //
