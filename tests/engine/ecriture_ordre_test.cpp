@@ -243,4 +243,41 @@ TEST(EcritureOrdre, LaMemoireDUneSauvegardeNeDependPasDuFichierRemplace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 2);
 }
 
+// A rewrite that fails and cannot put the old bytes back either: the
+// message says the file is damaged and names the backup, which holds the
+// old content whole.
+TEST(EcritureOrdre, UneReecritureQuiNePeutRevenirEnArriereNommeLaSauvegarde) {
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = dossier + "/f.bmp";
+  EcrireFichier(cible, ANCIEN);
+  fs::create_hard_link(cible, dossier + "/g.bmp");
+  SystemeEnregistre systeme;
+  systeme.erreurRefus = EIO;
+  // The target's sync fails, and after it every write over the target.
+  bool enPanne = false;
+  systeme.avant = [&](const std::string& appel) {
+    enPanne |= appel == "synchroniser cible";
+    return !enPanne || (appel != "synchroniser cible" && appel != "ecrire cible");
+  };
+  std::string sauvegarde;
+  try {
+    EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
+    ADD_FAILURE() << "pas d'erreur";
+  } catch (const EInOutError& erreur) {
+    const std::string debut = "le fichier est endommagé ; son ancien contenu est gardé dans « ";
+    ASSERT_EQ(erreur.Cause.rfind(debut, 0), 0u) << erreur.Cause;
+    sauvegarde = erreur.Cause.substr(debut.size(), erreur.Cause.find(" »", debut.size()) - debut.size());
+  }
+  EXPECT_EQ(fs::path(sauvegarde).parent_path(), fs::path(dossier));
+  EXPECT_EQ(LireFichier(sauvegarde), ANCIEN);
+  // The next save names it rather than write over what may be the only good copy.
+  try {
+    EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
+    ADD_FAILURE() << "pas d'erreur";
+  } catch (const EInOutError& erreur) {
+    EXPECT_NE(erreur.Cause.find(sauvegarde), std::string::npos) << erreur.Cause;
+  }
+  EXPECT_EQ(LireFichier(sauvegarde), ANCIEN);
+}
+
 }  // namespace
