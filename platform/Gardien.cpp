@@ -35,10 +35,11 @@ std::atomic<Entree*> gEntrees{nullptr};
 
 // The state of the process in one word changed as a whole: rewrites and
 // namings under way, the signal held for the rewrites, and the end once
-// begun. A signal ends the process once the last rewrite is done; no rewrite
-// or naming starts once the end has begun, and the end waits for the
-// namings under way, so that no file is left half old, half new and no
-// name is created after the handler has removed the recorded ones.
+// begun. A signal ends the process once the last rewrite is done; no
+// rewrite starts once a signal is held, no naming once the end has begun,
+// and the end waits for the namings under way, so that no file is left half
+// old, half new and no name is created after the handler has removed the
+// recorded ones.
 constexpr std::uint64_t UNE_REECRITURE = 1;
 constexpr std::uint64_t MASQUE_REECRITURES = (std::uint64_t(1) << 20) - 1;
 constexpr std::uint64_t UN_NOMMAGE = std::uint64_t(1) << 20;
@@ -215,7 +216,9 @@ ReecritureEnCours::ReecritureEnCours() {
   InstallerGardien();
   std::uint64_t etat = gEtat.load();
   for (;;) {
-    if ((etat & FIN_ENGAGEE) != 0) Attendre();  // the process is ending: this rewrite must not begin
+    // The process is ending, or will once the rewrites under way are done:
+    // this one must not begin, nor keep the end waiting.
+    if ((etat & (FIN_ENGAGEE | MASQUE_SIGNAL)) != 0) Attendre();
     if (gEtat.compare_exchange_weak(etat, etat + UNE_REECRITURE)) return;
   }
 }

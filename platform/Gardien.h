@@ -14,7 +14,8 @@
 // - The record has no bound: it grows by one entry per temporary alive at
 //   once, and entries are reused.
 // - While a ReecritureEnCours lives, a signal is held and acted on when the
-//   last one ends; none begins once the process is ending. SIGXFSZ never
+//   last one ends; none begins once a signal is held or the process is
+//   ending (its thread waits for the end). SIGXFSZ never
 //   ends the process (the write past the limit fails with EFBIG), nor does
 //   SIGPIPE during a rewrite (the write fails with EPIPE).
 #include <functional>
