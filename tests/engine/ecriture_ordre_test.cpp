@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,6 +279,29 @@ TEST(EcritureOrdre, UneReecritureQuiNePeutRevenirEnArriereNommeLaSauvegarde) {
     EXPECT_NE(erreur.Cause.find(sauvegarde), std::string::npos) << erreur.Cause;
   }
   EXPECT_EQ(LireFichier(sauvegarde), ANCIEN);
+}
+
+// The record of named temporaries has no bound: with 200 alive at once,
+// SIGTERM removes every one.
+TEST(EcritureOrdre, DeuxCentsTemporairesNommesSontTousRetires) {
+  const std::string dossier = DossierTemporaire();
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    PannesFichiers sansAnonyme;
+    sansAnonyme.sansFichierAnonyme = true;
+    SystemeEnPanne systeme(sansAnonyme);
+    std::vector<std::unique_ptr<FichierEcriture>> fichiers;
+    for (int i = 0; i < 200; ++i) {
+      fichiers.push_back(std::make_unique<FichierEcriture>(dossier + "/" + std::to_string(i) + ".bmp", systeme));
+      fichiers.back()->Ecrire(NOUVEAU.data(), NOUVEAU.size());
+    }
+    ::kill(::getpid(), SIGTERM);
+    ::_exit(0);
+  }
+  int etat = 0;
+  ::waitpid(enfant, &etat, 0);
+  EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 0);
 }
 
 }  // namespace
