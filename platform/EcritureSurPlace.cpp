@@ -35,6 +35,8 @@ namespace {
 
 constexpr std::size_t TAMPON = std::size_t(1) << 20;
 constexpr const char* ATTRIBUT_CAPACITE = "security.capability";
+constexpr const char* CAUSE_DROITS_PERDUS =
+    "le fichier perdrait ses bits set-user-ID ou set-group-ID ou sa capacité, que cet utilisateur ne peut pas lui rendre";
 
 // Copies bytes [debut, fin) of `source` to the same place in `destination`: 0 or errno.
 int CopierPlage(SystemeFichiers& systeme, int source, int destination, off_t debut, off_t fin,
@@ -183,37 +185,41 @@ int Reecriture::Reecrire(int source, off_t taille, bool creux) {
 }
 
 // Gives back the set-ID bits and the capability the writes cleared, where
-// the saver may (the owner, a privileged user).
+// the saver may (the owner, a privileged user). The mode is set only when
+// it changed: setting it drops a set-group-ID bit of a group the saver is
+// not in, which a write keeps when the group may not execute.
 void Reecriture::RendreDroits() {
   SystemeFichiers& systeme = FCible.systeme;
   const mode_t mode = FCible.etat.st_mode;
-  if ((mode & (S_ISUID | S_ISGID)) != 0) systeme.ChangerMode(FDescripteur, mode & 07777);
+  struct stat etat;
+  if (systeme.Etat(FDescripteur, etat) == 0 && etat.st_mode != mode) systeme.ChangerMode(FDescripteur, mode & 07777);
   if (FCapacite)
     systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size());
 }
 
 // Refuses a rewrite that would lose what the writes clear and the saver may
 // not give back: the set-ID bits of a file it does not own, the
-// set-group-ID bit of a group it is not in, a file capability. Each is
-// tried by setting it to the value it has, which changes nothing, except
-// the set-group-ID bit that the system would drop at once: that one is
-// judged on the groups.
+// set-group-ID bit of a group it is not in, a file capability. The first
+// and the last are tried by setting them to the value they have, which
+// changes nothing.
 void Reecriture::RefuserDroitsPerdus() {
   SystemeFichiers& systeme = FCible.systeme;
   const mode_t mode = FCible.etat.st_mode;
-  const bool groupeEfface = (mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
-  bool perdus = false;
-  if (groupeEfface && ::geteuid() != 0 && ::getegid() != FCible.etat.st_gid) {
+  bool membre = ::geteuid() == 0 || ::getegid() == FCible.etat.st_gid;
+  if (!membre && (mode & S_ISGID) != 0) {
     std::vector<gid_t> groupes(std::size_t(std::max(::getgroups(0, nullptr), 0)));
     groupes.resize(std::size_t(std::max(::getgroups(int(groupes.size()), groupes.data()), 0)));
-    perdus = std::find(groupes.begin(), groupes.end(), FCible.etat.st_gid) == groupes.end();
+    membre = std::find(groupes.begin(), groupes.end(), FCible.etat.st_gid) != groupes.end();
   }
-  if (!perdus && ((mode & S_ISUID) != 0 || groupeEfface)) perdus = systeme.ChangerMode(FDescripteur, mode & 07777) != 0;
+  // A write drops the set-group-ID bit where the group may execute, or
+  // where the saver is not in the group (which also forbids giving it back).
+  if ((mode & S_ISGID) != 0 && !membre)
+    FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
+  const bool effaces = (mode & S_ISUID) != 0 || (mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
+  bool perdus = effaces && systeme.ChangerMode(FDescripteur, mode & 07777) != 0;
   if (!perdus && FCapacite)
     perdus = systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size()) != 0;
-  if (perdus)
-    FCible.Echec(EPERM, "le fichier perdrait ses bits set-user-ID ou set-group-ID ou sa capacité, "
-                        "que cet utilisateur ne peut pas lui rendre");
+  if (perdus) FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
 }
 
 // Puts the old content back after the rewrite failed with `erreur`, and

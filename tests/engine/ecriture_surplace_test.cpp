@@ -505,6 +505,9 @@ TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
   const Cas cas[] = {
       {"set-user-ID et set-group-ID d'un autre", true, true, {GROUPE_PARTAGE}, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE, 06775, 0, false},
       {"set-group-ID d'un groupe dont l'enregistreur n'est pas", true, true, {}, PERSONNE, GROUPE_PARTAGE, 02775, 0, false},
+      // Writes drop that bit too where the saver is not in the group.
+      {"set-group-ID d'un groupe étranger, sans exécution par le groupe", true, true, {}, PERSONNE, GROUPE_PARTAGE, 02745,
+       0, false},
       {"set-user-ID de l'enregistreur", false, true, {}, PERSONNE, PERSONNE, 04755, 0, false},
       {"capacité d'un fichier d'un autre", true, true, {GROUPE_PARTAGE}, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE, 0775, 0, true},
       {"drapeaux d'inode (chattr +d +A +S)", false, false, {}, 0, 0, 0644, FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL, false},
