@@ -1,5 +1,5 @@
-// The writer's choice of a way of saving (the rules in Fichiers.h), and the
-// two simple ways: a new file, and a device or FIFO written straight through.
+// The writer's choice of a way of saving (the rules in Fichiers.h), each
+// way in its own file, and what they share.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include "platform/Fichiers.h"
 #include "platform/FichiersInternes.h"
 #include "platform/Gardien.h"
-#include "platform/Temporaire.h"
 
 std::string DossierDe(const std::string& chemin) {
   const std::size_t barre = chemin.find_last_of('/');
@@ -57,52 +56,17 @@ int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, st
   return 0;
 }
 
+void RefuserSiSauvegardeLaissee(const Cible& cible) {
+  const std::string nom = NomSauvegarde(cible.etat);
+  for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
+    const std::string chemin = dossier + "/" + nom;
+    struct stat etat;
+    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) == 0)
+      cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
+  }
+}
+
 namespace {
-
-class Creation : public StrategieEcriture {
- public:
-  explicit Creation(Cible cible) : StrategieEcriture(std::move(cible)), FTemporaire(FCible.systeme) {
-    // The usual creation mode: the umask and the folder's default ACL apply.
-    if (const int erreur = FTemporaire.Creer(FCible.dossier, 0666, O_WRONLY); erreur != 0) FCible.Echec(erreur);
-  }
-  void Ecrire(const void* source, std::size_t taille) override {
-    if (const int erreur = EcrireTout(FCible.systeme, FTemporaire.Descripteur(), source, taille); erreur != 0)
-      FCible.Echec(erreur);
-  }
-  void Valider() override {
-    // An unnamed file is linked under its name, then closed; a named one is
-    // closed, then renamed.
-    const char* nom = FCible.nom.c_str();
-    if (FTemporaire.Nomme()) {
-      if (const int erreur = FTemporaire.Fermer(); erreur != 0) FCible.Echec(erreur);
-      if (const int erreur = FTemporaire.Renommer(nom); erreur != 0) FCible.Echec(erreur);
-      return;
-    }
-    if (const int erreur = FTemporaire.Lier(nom); erreur != 0) FCible.Echec(erreur);
-    if (const int erreur = FTemporaire.Fermer(); erreur != 0) {
-      FCible.systeme.Supprimer(FCible.dossier, nom);
-      FCible.Echec(erreur);
-    }
-  }
-
- private:
-  Temporaire FTemporaire;
-};
-
-class EcritureDirecte : public StrategieEcriture {
- public:
-  EcritureDirecte(Cible cible, int descripteur)
-      : StrategieEcriture(std::move(cible)), FDescripteur(FCible.systeme, descripteur) {}
-  void Ecrire(const void* source, std::size_t taille) override {
-    if (const int erreur = EcrireTout(FCible.systeme, FDescripteur, source, taille); erreur != 0) FCible.Echec(erreur);
-  }
-  void Valider() override {
-    if (FDescripteur.Fermer() != 0) FCible.Echec(errno);
-  }
-
- private:
-  Descripteur FDescripteur;
-};
 
 // The name a save creates when `chemin` does not exist: a dangling symbolic
 // link gives the file it names. Fails with ELOOP on a loop of links.
@@ -127,19 +91,6 @@ void OuvrirDossier(Cible& cible) {
   if (cible.dossier < 0) cible.Echec(errno);
 }
 
-}  // namespace
-
-void RefuserSiSauvegardeLaissee(const Cible& cible) {
-  const std::string nom = NomSauvegarde(cible.etat);
-  for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
-    const std::string chemin = dossier + "/" + nom;
-    struct stat etat;
-    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) == 0)
-      cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
-  }
-}
-
-namespace {
 
 std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   SystemeFichiers& systeme = cible.systeme;
@@ -184,16 +135,6 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   original.Fermer();  // its shared lock would keep out the rewrite's own
   return NouvelleReecriture(std::move(cible));
 }
-
-}  // namespace
-
-std::unique_ptr<StrategieEcriture> NouvelleCreation(Cible cible) { return std::make_unique<Creation>(std::move(cible)); }
-
-std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int descripteur) {
-  return std::make_unique<EcritureDirecte>(std::move(cible), descripteur);
-}
-
-namespace {
 
 // Runs one step of the writer; a failure met while a signal ends the process
 // waits for the end (Gardien.h).
