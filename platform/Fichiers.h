@@ -4,43 +4,60 @@
 //
 // How a save replaces its target (FichierEcriture):
 // - A target the user may not write, a missing folder or a directory is
-//   refused before anything is written.
-// - A regular file with one link whose owner, group, mode, ACL and extended
-//   attributes a new file can carry is replaced by rename: the new content is
-//   written into an unnamed temporary in the same folder, the metadata copied
-//   onto it, and it is linked under a short name and renamed over the target.
-// - Otherwise (several links, an owner or group the saver cannot give, a
-//   folder the saver cannot write into) the target is rewritten in place: the
-//   new content is first held whole in memory, then written over the old
-//   bytes, which are kept in memory and written back if that fails.
+//   refused before anything is written, and so is a target whose last
+//   in-place rewrite was interrupted: its backup (below) is named.
+// - A regular file with one link whose owner, group, mode, ACL, extended
+//   attributes and inode flags a new file can carry, in a folder the saver
+//   may write into and that is neither append-only nor immutable, is
+//   replaced by rename: the new content is written into an unnamed temporary
+//   in the same folder, the metadata copied onto it, and it is linked under
+//   a short name and renamed over the target.
+// - Otherwise (several links, an owner, group, capability or inode flag the
+//   saver cannot give a new file, a set-ID bit the system would drop, a
+//   folder it may not change) the target is rewritten in place, or refused
+//   before anything is written where the writes would clear set-ID bits or
+//   a capability the saver cannot give back. The new content is staged in
+//   an unnamed temporary (the target's folder, else $TMPDIR) and the target
+//   is locked against other KRova processes. Before its first byte is
+//   written over, the old content is copied into a backup, synced and named
+//   `.krova-ancien-<device>-<inode>` (hex) beside the target, or in $TMPDIR
+//   where the folder does not allow it; the backup goes once the target is
+//   whole and synced. A failure puts the old bytes back; a kill leaves the
+//   target old or new, or the backup whole.
 // - A target that is not a regular file (a device, a FIFO) is written
 //   straight through, every write checked.
 // - A symbolic link is followed; a dangling one creates the file it names.
 //
 // Durability: a save that replaces an existing file makes the new content
 // reach the disk (fsync) before the rename, and the folder after it, so a
-// crash leaves the old file or the new one; its pages are handed to the disk
-// as they are written, so the fsync only waits for the last of them. A save
-// that creates a new file does not wait for the disk: a crash can only lose
-// the new file.
+// crash leaves the old file or the new one. A failure after the rename is
+// reported as such: the new file is in place, its durability unconfirmed.
+// A save that creates a new file does not wait for the disk.
 //
-// No temporary is left behind on failure. Unnamed temporaries need no
-// clean-up; a named one (the short link name just before the rename, or the
-// temporary of a file system without unnamed files) is removed by a handler
-// of SIGINT, SIGTERM and SIGHUP where the program has not set its own. The
-// same handler holds these signals back while a file is rewritten in place,
-// and ends the process once the rewrite is done.
+// Memory: the content given to Ecrire goes to disk as it comes; copies of
+// the old content go through a fixed buffer, whatever the target's size.
+//
+// Signals and limits (where the program has left the default action): no
+// named temporary survives a signal that ends the process (SIGKILL aside,
+// which no handler sees); during an in-place rewrite, every such signal is
+// held until the target is whole.
+// A write past the file-size limit (SIGXFSZ) or into a closed pipe during a
+// rewrite (SIGPIPE) fails with EFBIG or EPIPE instead of ending the process.
+//
+// Locks: readers take a shared OFD lock, the in-place writer an exclusive
+// one; either waits up to 5 s for the other, then fails saying the file is
+// being written.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 // The system calls the file services make. Each returns what the call
 // returns and sets errno on failure. The program uses SystemeReel(); tests
-// derive from it to make chosen calls fail.
+// derive from it to make chosen calls fail or to record them.
 class SystemeFichiers {
  public:
   virtual ~SystemeFichiers() = default;
@@ -49,7 +66,11 @@ class SystemeFichiers {
   virtual ssize_t LireA(int descripteur, void* destination, std::size_t taille, off_t position);  // pread
   virtual ssize_t Ecrire(int descripteur, const void* source, std::size_t taille);
   virtual ssize_t EcrireA(int descripteur, const void* source, std::size_t taille, off_t position);  // pwrite
+  virtual off_t Deplacer(int descripteur, off_t position, int depart);  // lseek
   virtual int Tronquer(int descripteur, off_t taille);
+  // Reserves the blocks of the first `longueur` bytes without changing the
+  // size (fallocate with FALLOC_FL_KEEP_SIZE).
+  virtual int Reserver(int descripteur, off_t longueur);
   virtual int Synchroniser(int descripteur);  // fsync
   // Starts writing a range of the file to the disk without waiting for it
   // (sync_file_range with SYNC_FILE_RANGE_WRITE).
@@ -57,7 +78,25 @@ class SystemeFichiers {
   virtual int Fermer(int descripteur);
   // Gives the unnamed file `descripteur` the name `nom` in `dossier`.
   virtual int Lier(int descripteur, int dossier, const char* nom);
-  virtual int Renommer(int dossier, const char* ancien, const char* nouveau);
+  virtual int Renommer(int dossier, const char* ancien, const char* nouveau);  // within one folder
+  virtual int Supprimer(int dossier, const char* nom);                          // unlinkat
+  virtual int Etat(int descripteur, struct stat& etat);                         // fstat
+  virtual int EtatNom(int dossier, const char* nom, struct stat& etat, int drapeaux);  // fstatat
+  virtual ssize_t LireLien(const char* chemin, char* destination, std::size_t taille);  // readlink
+  virtual int Resoudre(const char* chemin, std::string& resolu);                         // realpath
+  virtual int Acceder(int dossier, const char* nom, int droits);  // faccessat with AT_EACCESS
+  virtual int ChangerProprietaire(int descripteur, uid_t proprietaire, gid_t groupe);  // fchown
+  virtual int ChangerMode(int descripteur, mode_t mode);                               // fchmod
+  virtual ssize_t ListerAttributs(int descripteur, char* noms, std::size_t taille);    // flistxattr
+  virtual ssize_t LireAttribut(int descripteur, const char* nom, void* valeur, std::size_t taille);
+  virtual int EcrireAttribut(int descripteur, const char* nom, const void* valeur, std::size_t taille);
+  virtual int SupprimerAttribut(int descripteur, const char* nom);
+  virtual int LireDrapeaux(int descripteur, int& drapeaux);  // FS_IOC_GETFLAGS
+  virtual int EcrireDrapeaux(int descripteur, int drapeaux);  // FS_IOC_SETFLAGS
+  // Takes an OFD lock (F_RDLCK or F_WRLCK) on the whole file, waiting a few
+  // seconds for a conflicting one to go; EAGAIN when it does not.
+  virtual int Verrouiller(int descripteur, short type);
+  virtual std::uint64_t LimiteTaille();  // RLIMIT_FSIZE, UINT64_MAX for none
 };
 
 SystemeFichiers& SystemeReel();
@@ -69,7 +108,8 @@ class FichierLecture {
   FichierLecture(const FichierLecture&) = delete;
   FichierLecture& operator=(const FichierLecture&) = delete;
 
-  // Opens `nom` without waiting on a FIFO or a device. False when there is no
+  // Opens `nom` without waiting on a FIFO or a device, under a shared lock
+  // so that no KRova save rewrites it meanwhile. False when there is no
   // regular file of that name (missing, or a directory, FIFO, device...);
   // every other failure raises EInOutError.
   bool Ouvrir(const std::string& nom);
@@ -96,8 +136,12 @@ class FichierLecture {
   std::string FNom;
 };
 
+class StrategieEcriture;
+
 // The writer described at the top of this file. Destroyed without Valider(),
-// it leaves the target as it was and no temporary behind.
+// it leaves the target as it was and no temporary behind. Its errors name
+// the target as given; their cause says what became of the file when that
+// is not "as it was" (new but unconfirmed, damaged with its backup named).
 class FichierEcriture {
  public:
   explicit FichierEcriture(const std::string& cible, SystemeFichiers& systeme = SystemeReel());
@@ -109,32 +153,7 @@ class FichierEcriture {
   void Valider();
 
  private:
-  enum class Maniere { Creation, Remplacement, SurPlace, Direct };
-
-  void Preparer(const std::string& cible);
-  void OuvrirDossier(const std::string& chemin);
-  bool CreerTemporaire(mode_t mode);
-  int CopierAttributs(const struct stat& etat);
-  void OuvrirSurPlace(const struct stat& etat);
-  void EnvoyerAuDisque() noexcept;
-  void NommerTemporaire();
-  void RemplacerSurPlace();
-  [[noreturn]] void Echec(int numeroErreur) const;
-  void Abandonner() noexcept;
-
-  SystemeFichiers& FSysteme;
-  Maniere FManiere = Maniere::Creation;
-  std::string FNomDonne;    // the name as given, for messages
-  std::string FChemin;      // the file actually written (links followed)
-  std::string FNomCible;    // its last component
-  int FDossier = -1;        // its folder
-  int FDescripteur = -1;
-  std::string FTemporaire;  // name of a named temporary in the folder, or empty
-  int FEmplacement = -1;    // its entry in the signal handler's table
-  struct stat FEtatCible {};  // the replaced file as it was
-  std::uint64_t FEcrits = 0;   // bytes written so far to a replacement's temporary
-  std::uint64_t FEnvoyes = 0;  // of which handed to the disk
-  std::vector<unsigned char> FContenu;  // the new content of an in-place rewrite
+  std::unique_ptr<StrategieEcriture> FStrategie;
 };
 
 // Writes `taille` bytes from `source` as the whole content of `cible`.

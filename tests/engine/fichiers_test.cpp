@@ -528,13 +528,14 @@ TEST(Fichiers, UnSignalPendantLaSauvegardeNeLaissePasDeTemporaire) {
 // A signal that comes while a file with two names is rewritten in place
 // waits for the rewrite: the process ends with the new content on both.
 TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
-  // Writes half of the first write, then lets the test send the signal and
+  // Writes half of the first write of the new content (the old one's copy
+  // into the backup comes before), then lets the test send the signal and
   // goes on once told to.
   struct SystemeInterrompu : SystemeFichiers {
     int signalement, reprise;
     bool interrompu = false;
     ssize_t EcrireA(int descripteur, const void* source, std::size_t taille, off_t position) override {
-      if (interrompu) return SystemeFichiers::EcrireA(descripteur, source, taille, position);
+      if (interrompu || taille == ANCIEN.size()) return SystemeFichiers::EcrireA(descripteur, source, taille, position);
       interrompu = true;
       const ssize_t n = SystemeFichiers::EcrireA(descripteur, source, taille / 2, position);
       char octet;

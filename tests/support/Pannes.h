@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,3 +115,110 @@ inline std::vector<std::pair<std::string, PannesFichiers>> PannesDEcriture(std::
   pannes.push_back({"renommage", renommage});
   return pannes;
 }
+
+// A system that records every call that changes a file, as "<call> <role>"
+// ("ecrire temporaire1", "lier temporaire2 sauvegarde", "renommer court
+// cible", "synchroniser dossier"), and asks `avant` before making it: false
+// makes the call fail with `erreurRefus`. Roles: "cible" for the target
+// opened to be rewritten, "original" for the target opened to be read,
+// "temporaireN" for the Nth temporary created, "dossier" and "dossier2" for
+// the folders opened; of names: "sauvegarde" (.krova-ancien-...), "court"
+// (.krova-XXXXXX) and "cible" (any other).
+class SystemeEnregistre : public SystemeEnPanne {
+ public:
+  using SystemeEnPanne::SystemeEnPanne;
+
+  std::vector<std::string> appels;
+  std::function<bool(const std::string& appel)> avant;
+  int erreurRefus = ENOSPC;
+
+  int Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) override {
+    const bool temporaire = (drapeaux & O_TMPFILE) == O_TMPFILE || (drapeaux & O_CREAT) != 0;
+    std::string role;
+    if (temporaire)
+      role = "temporaire" + std::to_string(++FTemporaires);
+    else if ((drapeaux & O_DIRECTORY) != 0)
+      role = ++FDossiers == 1 ? "dossier" : "dossier" + std::to_string(FDossiers);
+    else
+      role = (drapeaux & O_ACCMODE) == O_RDWR ? "cible" : "original";
+    if (temporaire && !Demander("creer " + role)) return Refus();
+    const int d = SystemeEnPanne::Ouvrir(dossier, nom, drapeaux, mode);
+    if (d >= 0) FRoles[d] = role;
+    return d;
+  }
+  ssize_t Ecrire(int d, const void* source, std::size_t taille) override {
+    if (!Demander("ecrire " + Role(d))) return Refus();
+    return SystemeEnPanne::Ecrire(d, source, taille);
+  }
+  ssize_t EcrireA(int d, const void* source, std::size_t taille, off_t position) override {
+    if (!Demander("ecrire " + Role(d))) return Refus();
+    return SystemeEnPanne::EcrireA(d, source, taille, position);
+  }
+  int Tronquer(int d, off_t taille) override {
+    if (!Demander("tronquer " + Role(d))) return Refus();
+    return SystemeEnPanne::Tronquer(d, taille);
+  }
+  int Reserver(int d, off_t longueur) override {
+    if (!Demander("reserver " + Role(d))) return Refus();
+    return SystemeEnPanne::Reserver(d, longueur);
+  }
+  int Synchroniser(int d) override {
+    if (!Demander("synchroniser " + Role(d))) return Refus();
+    return SystemeEnPanne::Synchroniser(d);
+  }
+  int Fermer(int d) override {
+    const std::string role = Role(d);
+    FRoles.erase(d);
+    if (!Demander("fermer " + role)) {
+      SystemeEnPanne::Fermer(d);
+      return Refus();
+    }
+    return SystemeEnPanne::Fermer(d);
+  }
+  int Lier(int d, int dossier, const char* nom) override {
+    if (!Demander("lier " + Role(d) + " " + RoleNom(nom))) return Refus();
+    return SystemeEnPanne::Lier(d, dossier, nom);
+  }
+  int Renommer(int dossier, const char* ancien, const char* nouveau) override {
+    if (!Demander("renommer " + RoleNom(ancien) + " " + RoleNom(nouveau))) return Refus();
+    return SystemeEnPanne::Renommer(dossier, ancien, nouveau);
+  }
+  int Supprimer(int dossier, const char* nom) override {
+    if (!Demander("supprimer " + RoleNom(nom))) return Refus();
+    return SystemeEnPanne::Supprimer(dossier, nom);
+  }
+  int ChangerMode(int d, mode_t mode) override {
+    if (!Demander("mode " + Role(d))) return Refus();
+    return SystemeEnPanne::ChangerMode(d, mode);
+  }
+  int EcrireAttribut(int d, const char* nom, const void* valeur, std::size_t taille) override {
+    if (!Demander("attribut " + Role(d))) return Refus();
+    return SystemeEnPanne::EcrireAttribut(d, nom, valeur, taille);
+  }
+  int Verrouiller(int d, short type) override {
+    if (!Demander("verrouiller " + Role(d))) return Refus();
+    return SystemeEnPanne::Verrouiller(d, type);
+  }
+
+ private:
+  bool Demander(const std::string& appel) {
+    appels.push_back(appel);
+    return !avant || avant(appel);
+  }
+  int Refus() {
+    errno = erreurRefus;
+    return -1;
+  }
+  std::string Role(int d) const {
+    const auto role = FRoles.find(d);
+    return role == FRoles.end() ? "?" : role->second;
+  }
+  static std::string RoleNom(const std::string& nom) {
+    if (nom.rfind(".krova-ancien-", 0) == 0) return "sauvegarde";
+    if (nom.rfind(".krova-", 0) == 0) return "court";
+    return "cible";
+  }
+  std::map<int, std::string> FRoles;
+  int FTemporaires = 0;
+  int FDossiers = 0;
+};

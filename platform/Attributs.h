@@ -1,0 +1,23 @@
+#pragma once
+// The metadata a replacement must carry over from the file it replaces.
+//
+// Contract: CopierAttributs gives `copie` the owner, group, mode, ACL,
+// extended attributes and inode flags of `original` (both descriptors, every
+// call through the seam) and returns 0 only when the copy ends with all of
+// them equal: a set-ID bit the system silently drops, a capability or a
+// flag the saver may not set is an error (EPERM), so that the caller can
+// choose the in-place rewrite instead.
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/Fichiers.h"
+
+int CopierAttributs(SystemeFichiers& systeme, int original, const struct stat& etat, int copie);
+
+// The value of the extended attribute `nom` of `descripteur`; false (errno
+// set) when it cannot be read.
+bool LireAttribut(SystemeFichiers& systeme, int descripteur, const char* nom, std::vector<char>& valeur);
+
+// The inode flags a user may set (chattr), 0 where the file system has none.
+int DrapeauxModifiables(SystemeFichiers& systeme, int descripteur);

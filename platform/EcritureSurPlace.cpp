@@ -1,0 +1,242 @@
+// The in-place rewrite, for a target a rename would not keep whole (several
+// links, another owner, a folder the saver may not change, metadata a new
+// file cannot carry).
+//
+// Contract:
+// - From the start the target is held under an exclusive OFD lock, and the
+//   new content goes to a staging temporary (the target's folder where it
+//   is free, else $TMPDIR), never to memory.
+// - Valider() refuses a file-size limit or a lack of space before touching
+//   the target; then copies the old content into a backup in that folder,
+//   syncs it, names it (NomSauvegarde) and syncs its folder; then, with the
+//   signals held, writes the new content over the target, truncates and
+//   syncs it, and removes the backup.
+// - A failure of the rewrite writes the backup's bytes back and removes it:
+//   the error then means the file is as it was. Where that fails too, the
+//   backup stays and the error says the file is damaged and where the old
+//   content is.
+// - Memory: one buffer of TAMPON bytes; holes of a sparse target are not
+//   read.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/Attributs.h"
+#include "platform/FichiersInternes.h"
+#include "platform/Gardien.h"
+#include "platform/Temporaire.h"
+
+namespace {
+
+constexpr std::size_t TAMPON = std::size_t(1) << 20;
+constexpr const char* ATTRIBUT_CAPACITE = "security.capability";
+constexpr const char* CAUSE_DROITS_PERDUS =
+    "le fichier perdrait ses bits set-user-ID ou set-group-ID ou sa capacité, que cet utilisateur ne peut pas lui rendre";
+
+// Copies bytes [debut, fin) of `source` to the same place in `destination`: 0 or errno.
+int CopierPlage(SystemeFichiers& systeme, int source, int destination, off_t debut, off_t fin,
+                std::vector<unsigned char>& tampon) {
+  for (off_t position = debut; position < fin;) {
+    const std::size_t voulu = std::size_t(std::min<off_t>(off_t(tampon.size()), fin - position));
+    const ssize_t lus = SansInterruption([&] { return systeme.LireA(source, tampon.data(), voulu, position); });
+    if (lus <= 0) return lus < 0 ? errno : EIO;
+    for (ssize_t ecrits = 0; ecrits < lus;) {
+      const ssize_t n = SansInterruption(
+          [&] { return systeme.EcrireA(destination, tampon.data() + ecrits, std::size_t(lus - ecrits), position + ecrits); });
+      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      ecrits += n;
+    }
+    position += lus;
+  }
+  return 0;
+}
+
+// Copies the first `taille` bytes of `source` into `destination`, whose
+// bytes there are zero: only the stretches of data, so that a sparse file
+// costs neither reads nor space. 0 or errno.
+int CopierDonnees(SystemeFichiers& systeme, int source, int destination, off_t taille,
+                  std::vector<unsigned char>& tampon) {
+  for (off_t position = 0; position < taille;) {
+    off_t donnees = systeme.Deplacer(source, position, SEEK_DATA);
+    if (donnees < 0) {
+      if (errno == ENXIO) return 0;  // only a hole up to the end
+      if (errno != EINVAL && errno != EOPNOTSUPP) return errno;
+      donnees = position;  // a file system that cannot tell: all of it
+    }
+    if (donnees >= taille) return 0;
+    off_t trou = systeme.Deplacer(source, donnees, SEEK_HOLE);
+    if (trou < 0 || trou > taille) trou = taille;
+    if (const int erreur = CopierPlage(systeme, source, destination, donnees, trou, tampon); erreur != 0) return erreur;
+    position = trou;
+  }
+  return 0;
+}
+
+class Reecriture : public StrategieEcriture {
+ public:
+  explicit Reecriture(Cible cible)
+      : StrategieEcriture(std::move(cible)),
+        FDescripteur(FCible.systeme),
+        FDossierTemporaire(FCible.systeme),
+        FNouveau(FCible.systeme) {
+    SystemeFichiers& systeme = FCible.systeme;
+    const struct stat attendu = FCible.etat;
+    FDescripteur = systeme.Ouvrir(AT_FDCWD, FCible.chemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
+    if (FDescripteur < 0) FCible.Echec(errno);
+    // Another KRova writer is let finish; a file system without locks is
+    // rewritten all the same.
+    if (systeme.Verrouiller(FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) FCible.Echec(EAGAIN, CAUSE_VERROU);
+    if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno);
+    // The name must still lead to the file whose rights were checked.
+    if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino) FCible.Echec(EBUSY);
+    RefuserSiSauvegardeLaissee(FCible);
+
+    FDossierLibre = FCible.dossier;
+    FCheminSauvegarde = DossierDe(FCible.chemin);
+    if (!DossierLibre(systeme, FCible.dossier)) {
+      FCheminSauvegarde = DossierTemporaireSysteme();
+      FDossierTemporaire = systeme.Ouvrir(AT_FDCWD, FCheminSauvegarde.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      if (FDossierTemporaire < 0) FCible.Echec(errno);
+      FDossierLibre = FDossierTemporaire;
+    }
+    FCheminSauvegarde += "/" + NomSauvegarde(FCible.etat);
+    FCapacite = LireAttribut(systeme, FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite);
+    RefuserDroitsPerdus();
+    if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) FCible.Echec(erreur);
+  }
+
+  void Ecrire(const void* source, std::size_t taille) override {
+    if (const int erreur = EcrireTout(FCible.systeme, FNouveau.Descripteur(), source, taille); erreur != 0)
+      FCible.Echec(erreur);
+    FTaille += taille;
+  }
+
+  void Valider() override;
+
+ private:
+  int Reecrire(int source, off_t taille, bool creux);
+  void Restaurer(int erreur, Temporaire& sauvegarde);
+  void RendreDroits();
+  void RefuserDroitsPerdus();
+
+  Descripteur FDescripteur;  // the target, locked while it is open
+  Descripteur FDossierTemporaire;  // $TMPDIR, where the target's folder is not free
+  int FDossierLibre = -1;          // where the staging file and the backup go
+  std::string FCheminSauvegarde;
+  Temporaire FNouveau;  // closed before the folder it is in
+  std::uint64_t FTaille = 0;
+  std::vector<unsigned char> FTampon;
+  bool FCapacite = false;
+  std::vector<char> FValeurCapacite;
+};
+
+void Reecriture::Valider() {
+  SystemeFichiers& systeme = FCible.systeme;
+  const off_t ancienne = FCible.etat.st_size, nouvelle = off_t(FTaille);
+  // Failures foreseen before any old byte is touched. Reserving the space
+  // already clears the set-ID bits and a file capability, as every write
+  // does: they were read first and are given back whatever happens.
+  if (std::uint64_t(std::max(ancienne, nouvelle)) > systeme.LimiteTaille()) FCible.Echec(EFBIG);
+  const auto echouer = [&](int erreur) {
+    RendreDroits();
+    FCible.Echec(erreur);
+  };
+  if (systeme.Reserver(FDescripteur, nouvelle) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    echouer(errno);
+  FTampon.resize(TAMPON);
+
+  Temporaire sauvegarde(systeme);
+  if (const int erreur = sauvegarde.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) echouer(erreur);
+  if (const int erreur = CopierDonnees(systeme, FDescripteur, sauvegarde.Descripteur(), ancienne, FTampon); erreur != 0)
+    echouer(erreur);
+  if (systeme.Tronquer(sauvegarde.Descripteur(), ancienne) != 0) echouer(errno);
+  if (SansInterruption([&] { return systeme.Synchroniser(sauvegarde.Descripteur()); }) != 0) echouer(errno);
+
+  const ReecritureEnCours reecriture;
+  const std::string nom = NomDe(FCheminSauvegarde);
+  if (const int erreur = sauvegarde.Nomme() ? sauvegarde.Renommer(nom.c_str()) : sauvegarde.Lier(nom.c_str()); erreur != 0)
+    echouer(erreur);
+  if (SansInterruption([&] { return systeme.Synchroniser(FDossierLibre); }) != 0 && errno != EINVAL) {
+    const int erreur = errno;
+    systeme.Supprimer(FDossierLibre, nom.c_str());
+    echouer(erreur);
+  }
+  if (const int erreur = Reecrire(FNouveau.Descripteur(), nouvelle, false); erreur != 0) Restaurer(erreur, sauvegarde);
+  if (systeme.Supprimer(FDossierLibre, nom.c_str()) != 0)
+    FCible.Echec(errno, "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
+                            " » (" + CauseSysteme(errno) + ")");
+}
+
+// Writes the first `taille` bytes of `source` over the target and syncs it:
+// 0 or errno. `creux`: the source's holes are the target's (it was emptied).
+int Reecriture::Reecrire(int source, off_t taille, bool creux) {
+  SystemeFichiers& systeme = FCible.systeme;
+  const int erreur = creux ? CopierDonnees(systeme, source, FDescripteur, taille, FTampon)
+                           : CopierPlage(systeme, source, FDescripteur, 0, taille, FTampon);
+  if (erreur != 0) return erreur;
+  if (SansInterruption([&] { return systeme.Tronquer(FDescripteur, taille); }) != 0) return errno;
+  RendreDroits();
+  return SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0 ? errno : 0;
+}
+
+// Gives back the set-ID bits and the capability the writes cleared, where
+// the saver may (the owner, a privileged user). The mode is set only when
+// it changed: setting it drops a set-group-ID bit of a group the saver is
+// not in, which a write keeps when the group may not execute.
+void Reecriture::RendreDroits() {
+  SystemeFichiers& systeme = FCible.systeme;
+  const mode_t mode = FCible.etat.st_mode;
+  struct stat etat;
+  if (systeme.Etat(FDescripteur, etat) == 0 && etat.st_mode != mode) systeme.ChangerMode(FDescripteur, mode & 07777);
+  if (FCapacite)
+    systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size());
+}
+
+// Refuses a rewrite that would lose what the writes clear and the saver may
+// not give back: the set-ID bits of a file it does not own, the
+// set-group-ID bit of a group it is not in, a file capability. The first
+// and the last are tried by setting them to the value they have, which
+// changes nothing.
+void Reecriture::RefuserDroitsPerdus() {
+  SystemeFichiers& systeme = FCible.systeme;
+  const mode_t mode = FCible.etat.st_mode;
+  bool membre = ::geteuid() == 0 || ::getegid() == FCible.etat.st_gid;
+  if (!membre && (mode & S_ISGID) != 0) {
+    std::vector<gid_t> groupes(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    groupes.resize(std::size_t(std::max(::getgroups(int(groupes.size()), groupes.data()), 0)));
+    membre = std::find(groupes.begin(), groupes.end(), FCible.etat.st_gid) != groupes.end();
+  }
+  // A write drops the set-group-ID bit where the group may execute, or
+  // where the saver is not in the group (which also forbids giving it back).
+  if ((mode & S_ISGID) != 0 && !membre)
+    FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
+  const bool effaces = (mode & S_ISUID) != 0 || (mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
+  bool perdus = effaces && systeme.ChangerMode(FDescripteur, mode & 07777) != 0;
+  if (!perdus && FCapacite)
+    perdus = systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size()) != 0;
+  if (perdus) FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
+}
+
+// Puts the old content back after the rewrite failed with `erreur`, and
+// throws the error that says where the file stands.
+void Reecriture::Restaurer(int erreur, Temporaire& sauvegarde) {
+  SystemeFichiers& systeme = FCible.systeme;
+  int retour = SansInterruption([&] { return systeme.Tronquer(FDescripteur, 0); }) != 0 ? errno : 0;
+  if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, true);
+  if (retour != 0)
+    FCible.Echec(erreur, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
+                             " » (" + CauseSysteme(erreur) + ")");
+  systeme.Supprimer(FDossierLibre, NomDe(FCheminSauvegarde).c_str());
+  FCible.Echec(erreur);
+}
+
+}  // namespace
+
+std::unique_ptr<StrategieEcriture> NouvelleReecriture(Cible cible) {
+  return std::make_unique<Reecriture>(std::move(cible));
+}

@@ -1,0 +1,175 @@
+// The writer's choice of a way of saving (the rules in Fichiers.h), each
+// way in its own file, and what they share.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/Fichiers.h"
+#include "platform/FichiersInternes.h"
+#include "platform/Gardien.h"
+
+std::string DossierDe(const std::string& chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  if (barre == std::string::npos) return ".";
+  if (barre == 0) return "/";
+  return chemin.substr(0, barre);
+}
+
+std::string NomDe(const std::string& chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+std::string DossierTemporaireSysteme() {
+  const char* dossier = std::getenv("TMPDIR");
+  return dossier != nullptr && dossier[0] == '/' ? dossier : "/tmp";
+}
+
+std::string NomSauvegarde(const struct stat& etat) {
+  char nom[64];
+  std::snprintf(nom, sizeof nom, ".krova-ancien-%llx-%llx", static_cast<unsigned long long>(etat.st_dev),
+                static_cast<unsigned long long>(etat.st_ino));
+  return nom;
+}
+
+bool DossierLibre(SystemeFichiers& systeme, int dossier) {
+  if (systeme.Acceder(dossier, ".", W_OK | X_OK) != 0) return false;
+  int drapeaux = 0;
+  if (systeme.LireDrapeaux(dossier, drapeaux) != 0) return true;
+  return (drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, std::size_t taille) {
+  const auto* octets = static_cast<const unsigned char*>(source);
+  for (std::size_t ecrits = 0; ecrits < taille;) {
+    const ssize_t n = SansInterruption([&] { return systeme.Ecrire(descripteur, octets + ecrits, taille - ecrits); });
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    ecrits += std::size_t(n);
+  }
+  return 0;
+}
+
+void RefuserSiSauvegardeLaissee(const Cible& cible) {
+  const std::string nom = NomSauvegarde(cible.etat);
+  for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
+    const std::string chemin = dossier + "/" + nom;
+    struct stat etat;
+    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) == 0)
+      cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
+  }
+}
+
+namespace {
+
+// The name a save creates when `chemin` does not exist: a dangling symbolic
+// link gives the file it names. Fails with ELOOP on a loop of links.
+std::string NomACreer(SystemeFichiers& systeme, std::string chemin) {
+  for (int liens = 0; liens < 40; ++liens) {
+    struct stat etat;
+    if (systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(etat.st_mode))
+      return chemin;
+    std::vector<char> cible(std::size_t(PATH_MAX) + 1);
+    const ssize_t n = systeme.LireLien(chemin.c_str(), cible.data(), cible.size());
+    if (n <= 0 || std::size_t(n) >= cible.size()) return chemin;
+    std::string suivant(cible.data(), std::size_t(n));
+    chemin = suivant.front() == '/' ? suivant : DossierDe(chemin) + "/" + suivant;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+void OuvrirDossier(Cible& cible) {
+  cible.nom = NomDe(cible.chemin);
+  cible.dossier = cible.systeme.Ouvrir(AT_FDCWD, DossierDe(cible.chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (cible.dossier < 0) cible.Echec(errno);
+}
+
+
+std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
+  SystemeFichiers& systeme = cible.systeme;
+  const std::string& donne = cible.nomDonne;
+  if (donne.empty()) cible.Echec(ENOENT);
+  struct stat etat;
+  if (systeme.EtatNom(AT_FDCWD, donne.c_str(), etat, 0) != 0) {
+    if (errno != ENOENT) cible.Echec(errno);
+    cible.chemin = NomACreer(systeme, donne);
+    if (cible.chemin.empty()) cible.Echec(errno);
+    OuvrirDossier(cible);
+    return NouvelleCreation(std::move(cible));
+  }
+  if (S_ISDIR(etat.st_mode)) cible.Echec(EISDIR);
+  if (!S_ISREG(etat.st_mode)) {
+    const int descripteur = systeme.Ouvrir(AT_FDCWD, donne.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (descripteur < 0) cible.Echec(errno);
+    return NouvelleEcritureDirecte(std::move(cible), descripteur);
+  }
+
+  // A regular file: the one the name leads to is replaced.
+  if (systeme.Resoudre(donne.c_str(), cible.chemin) != 0) cible.Echec(errno);
+  if (systeme.Acceder(AT_FDCWD, cible.chemin.c_str(), W_OK) != 0) cible.Echec(errno);
+  OuvrirDossier(cible);
+  // Its metadata is read from a descriptor, so that it is the file whose
+  // rights were checked; one the saver may write but not read is opened
+  // for writing, which changes nothing.
+  Descripteur original(systeme,
+                       systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  if (original < 0 && errno == EACCES)
+    original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (original < 0) cible.Echec(errno);
+  if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno);
+  if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
+    cible.Echec(EBUSY);
+  if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
+    // A backup beside the file is left behind only if no rewrite holds it.
+    if (systeme.Verrouiller(original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
+    RefuserSiSauvegardeLaissee(cible);
+    if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
+  }
+  original.Fermer();  // its shared lock would keep out the rewrite's own
+  return NouvelleReecriture(std::move(cible));
+}
+
+// Runs one step of the writer; a failure met while a signal ends the process
+// waits for the end (Gardien.h).
+template <class Etape>
+void Executer(Etape etape) {
+  try {
+    etape();
+  } catch (...) {
+    if (FinEngagee()) AttendreLaFin();
+    throw;
+  }
+}
+
+}  // namespace
+
+FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme) {
+  InstallerGardien();
+  Executer([&] { FStrategie = Choisir(Cible(systeme, cible)); });
+}
+
+FichierEcriture::~FichierEcriture() = default;
+
+void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  Executer([&] { FStrategie->Ecrire(source, taille); });
+}
+
+void FichierEcriture::Valider() {
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  Executer([&] { FStrategie->Valider(); });
+  FStrategie.reset();
+}
+
+void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme) {
+  FichierEcriture fichier(cible, systeme);
+  fichier.Ecrire(source, taille);
+  fichier.Valider();
+}

@@ -1,0 +1,129 @@
+#pragma once
+// What the pieces of the writer share: the target as the choice found it,
+// the interface of a way of saving, and the errors and loops they all use.
+// Not for callers: they include platform/Fichiers.h.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
+
+// Causes of the writer's and reader's own failures, shown after the file's name.
+inline constexpr const char* CAUSE_VERROU = "le fichier est en cours d'écriture par un autre programme";
+// A save that has replaced the file, and failed after that.
+inline std::string CauseNouveauEnPlace(int numeroErreur) {
+  return "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée (" +
+         CauseSysteme(numeroErreur) + ")";
+}
+
+// The error of a failed call on `nom`, with `cause` in place of the system's reason.
+inline EInOutError ErreurFichier(int numeroErreur, const std::string& nom, const std::string& cause) {
+  EInOutError erreur = EInOutError::DepuisErrno(numeroErreur, nom);
+  erreur.Cause = cause;
+  return erreur;
+}
+
+// Calls `appel` again while it fails with EINTR.
+template <class Appel>
+auto SansInterruption(Appel appel) {
+  for (;;) {
+    const auto resultat = appel();
+    if (resultat >= 0 || errno != EINTR) return resultat;
+  }
+}
+
+// The name of a target's backup during an in-place rewrite, from its device and inode.
+std::string NomSauvegarde(const struct stat& etat);
+
+// A folder where a name may be made, replaced and removed again: writable,
+// neither append-only nor immutable.
+bool DossierLibre(SystemeFichiers& systeme, int dossier);
+
+std::string DossierDe(const std::string& chemin);
+std::string NomDe(const std::string& chemin);
+// $TMPDIR, or /tmp.
+std::string DossierTemporaireSysteme();
+
+// A descriptor closed through the seam when it goes.
+class Descripteur {
+ public:
+  Descripteur(SystemeFichiers& systeme, int descripteur = -1) : FSysteme(systeme), FDescripteur(descripteur) {}
+  ~Descripteur() { Fermer(); }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  Descripteur& operator=(int descripteur) {
+    Fermer();
+    FDescripteur = descripteur;
+    return *this;
+  }
+  operator int() const { return FDescripteur; }
+  int Lacher() { return std::exchange(FDescripteur, -1); }  // no longer closed here
+  // Closes it: what the close returned.
+  int Fermer() { return FDescripteur >= 0 ? FSysteme.Fermer(std::exchange(FDescripteur, -1)) : 0; }
+
+ private:
+  SystemeFichiers& FSysteme;
+  int FDescripteur;
+};
+
+// The file being saved as the choice of a way found it. It owns its folder.
+struct Cible {
+  Cible(SystemeFichiers& s, const std::string& donne) : systeme(s), nomDonne(donne) {}
+  Cible(Cible&& autre) noexcept
+      : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), chemin(std::move(autre.chemin)),
+        nom(std::move(autre.nom)), dossier(std::exchange(autre.dossier, -1)), etat(autre.etat) {}
+  Cible& operator=(Cible&&) = delete;
+  ~Cible() {
+    if (dossier >= 0) systeme.Fermer(dossier);
+  }
+
+  SystemeFichiers& systeme;
+  std::string nomDonne;  // the name as given, for messages
+  std::string chemin;    // the file actually written (links followed)
+  std::string nom;       // its last component
+  int dossier = -1;      // its folder
+  struct stat etat {};   // the file as it was (regular files only)
+
+  [[noreturn]] void Echec(int numeroErreur) const { throw EInOutError::DepuisErrno(numeroErreur, nomDonne); }
+  [[noreturn]] void Echec(int numeroErreur, const std::string& cause) const {
+    throw ErreurFichier(numeroErreur, nomDonne, cause);
+  }
+};
+
+// One way of saving. Destroyed without Valider(), it leaves the target as
+// it was and no temporary behind.
+class StrategieEcriture {
+ public:
+  explicit StrategieEcriture(Cible cible) : FCible(std::move(cible)) {}
+  virtual ~StrategieEcriture() = default;
+  StrategieEcriture(const StrategieEcriture&) = delete;
+  StrategieEcriture& operator=(const StrategieEcriture&) = delete;
+  virtual void Ecrire(const void* source, std::size_t taille) = 0;
+  virtual void Valider() = 0;
+
+ protected:
+  Cible FCible;
+};
+
+// The ways of saving, each in its own file. A replacement is null when its
+// temporary cannot carry the target's metadata; `cible` is then left whole.
+std::unique_ptr<StrategieEcriture> NouvelleCreation(Cible cible);
+std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int descripteur);
+// A replacement takes `original` (the target open for reading its metadata).
+std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original);
+std::unique_ptr<StrategieEcriture> NouvelleReecriture(Cible cible);
+
+// A backup left by an interrupted in-place rewrite of this file, beside it
+// or in $TMPDIR, stops the save: the target may be the half-written one.
+// An in-place rewrite looks once it holds the lock, so that the backup of
+// one under way is not taken for a left one.
+void RefuserSiSauvegardeLaissee(const Cible& cible);
+
+// Writes all of `taille` bytes at the descriptor's position: 0 or errno.
+int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, std::size_t taille);
