@@ -31,6 +31,7 @@
 #include "platform/Fichiers.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
+#include "support/Privileges.h"
 
 namespace fs = std::filesystem;
 
@@ -100,18 +101,18 @@ std::vector<CasSurPlace> Cas() {
          return std::vector<std::string>{"f.bmp", "g.bmp"};
        }},
       {"fichier d'un autre propriétaire", true, {GROUPE_PARTAGE},
-       [](const std::string& d, std::string&) {
+       [](const std::string& d, std::string& raison) {
          ::chmod(d.c_str(), 0777);
          EcrireFichier(d + "/f.bmp", ANCIEN);
-         ::chown((d + "/f.bmp").c_str(), AUTRE_PROPRIETAIRE, GROUPE_PARTAGE);
+         if (::chown((d + "/f.bmp").c_str(), AUTRE_PROPRIETAIRE, GROUPE_PARTAGE) != 0) raison = "chown refused";
          ::chmod((d + "/f.bmp").c_str(), 0664);
          return std::vector<std::string>{"f.bmp"};
        }},
       {"dossier en lecture seule", true, {},
-       [](const std::string& d, std::string&) {
+       [](const std::string& d, std::string& raison) {
          ::chmod(d.c_str(), 0755);
          EcrireFichier(d + "/f.bmp", ANCIEN);
-         ::chown((d + "/f.bmp").c_str(), PERSONNE, PERSONNE);
+         if (::chown((d + "/f.bmp").c_str(), PERSONNE, PERSONNE) != 0) raison = "chown refused";
          return std::vector<std::string>{"f.bmp"};
        }},
       {"dossier en ajout seul", false, {},
@@ -152,39 +153,6 @@ std::string Verifier(const std::string& dossier, const std::string& tmpdir, cons
       ecarts += " « " + nom + " » " + (ancien ? "ancien" : nouveau ? "nouveau" : "mêlé") + ";";
   }
   return ecarts;
-}
-
-// Runs `corps` in a child, as user 65534 with `groupes` when asked; returns
-// what it reports.
-std::string DansUnEnfant(bool utilisateurOrdinaire, const std::vector<gid_t>& groupes,
-                         const std::function<std::string()>& corps) {
-  int tube[2];
-  if (::pipe(tube) != 0) return "tube";
-  const pid_t enfant = ::fork();
-  if (enfant == 0) {
-    ::close(tube[0]);
-    std::string rapport;
-    if (utilisateurOrdinaire &&
-        (::setgroups(groupes.size(), groupes.data()) != 0 || ::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0))
-      rapport = "changement d'utilisateur impossible";
-    else
-      try {
-        rapport = corps();
-      } catch (const std::exception& e) {
-        rapport = std::string(" exception : ") + e.what();
-      }
-    if (::write(tube[1], rapport.data(), rapport.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(tube[1]);
-  std::string rapport;
-  char morceau[512];
-  for (ssize_t n; (n = ::read(tube[0], morceau, sizeof morceau)) > 0;) rapport.append(morceau, std::size_t(n));
-  ::close(tube[0]);
-  int etat = 0;
-  ::waitpid(enfant, &etat, 0);
-  if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) rapport += " enfant terminé anormalement";
-  return rapport;
 }
 
 // A save of NOUVEAU in a child that stops before its first call `etape`
@@ -305,7 +273,7 @@ std::string ToutesLesPannes(const Essai& e) {
 
   // A file-size limit below the new size: refused before any byte is touched,
   // and not ended by SIGXFSZ.
-  noter("limite de taille", DansUnEnfant(false, {}, [&] {
+  noter("limite de taille", DansUnEnfant([&] {
           const rlim_t limite = ANCIEN.size() + 10;
           const struct rlimit r = {limite, limite};
           ::setrlimit(RLIMIT_FSIZE, &r);
@@ -320,7 +288,7 @@ std::string ToutesLesPannes(const Essai& e) {
 
   // A limit the writer did not foresee: the write past it fails (SIGXFSZ
   // turned into EFBIG) in the middle of the rewrite, and the old bytes go back.
-  noter("limite franchie pendant la réécriture", DansUnEnfant(false, {}, [&] {
+  noter("limite franchie pendant la réécriture", DansUnEnfant([&] {
           struct SansLimite : SystemeFichiers {
             std::uint64_t LimiteTaille() override { return UINT64_MAX; }
           } systeme;
@@ -461,11 +429,12 @@ std::string ToutesLesPannes(const Essai& e) {
   return ecarts;
 }
 
-TEST(EcritureSurPlace, ChaqueCasResisteAChaquePanne) {
-  if (::geteuid() != 0) GTEST_SKIP() << "arranging other owners, read-only and append-only folders needs root";
+// Every in-place case against every fault: what went otherwise, case by case.
+std::string EcartsDesCas() {
+  std::string rapport;
   for (const CasSurPlace& c : Cas()) {
-    SCOPED_TRACE(c.nom);
     const std::string racine = DossierTemporaire();
+    ::chmod(racine.c_str(), 0755);
     const std::string dossier = racine + "/d", tmpdir = racine + "/tmp";
     fs::create_directory(dossier);
     fs::create_directory(tmpdir);
@@ -478,19 +447,27 @@ TEST(EcritureSurPlace, ChaqueCasResisteAChaquePanne) {
     }
     const TmpdirDuTest tmp(tmpdir);
     const Essai essai{dossier, tmpdir, dossier + "/" + noms.front(), noms};
-    const std::string ecarts =
-        c.utilisateurOrdinaire ? DansUnEnfant(true, c.groupes, [&] { return ToutesLesPannes(essai); })
-                               : ToutesLesPannes(essai);
+    const std::string ecarts = c.utilisateurOrdinaire
+                                   ? CommeUtilisateur(PERSONNE, PERSONNE, c.groupes, [&] { return ToutesLesPannes(essai); })
+                                   : ToutesLesPannes(essai);
     c.defaire(dossier);
-    EXPECT_EQ(ecarts, "");
+    if (!ecarts.empty()) rapport += std::string(c.nom) + " :" + ecarts + "\n";
   }
+  return rapport;
+}
+
+// Run as root, or as root of a user namespace for an ordinary user.
+TEST(EcritureSurPlace, ChaqueCasResisteAChaquePanne) {
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDesCas, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
 }
 
 // What a rename cannot keep chooses the in-place rewrite, and what neither
 // can keep refuses the save before anything is written: each case ends
 // with its content and its mode, flags and capability as expected.
-TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
-  if (::geteuid() != 0) GTEST_SKIP() << "arranging other owners, groups and capabilities needs root";
+std::string EcartsDeCeQueLeRenommageNeGardePas() {
   struct Cas {
     const char* nom;
     bool refus;                 // the save must be refused
@@ -512,14 +489,17 @@ TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
       {"capacité d'un fichier d'un autre", true, true, {GROUPE_PARTAGE}, AUTRE_PROPRIETAIRE, GROUPE_PARTAGE, 0775, 0, true},
       {"drapeaux d'inode (chattr +d +A +S)", false, false, {}, 0, 0, 0644, FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL, false},
   };
+  std::string rapport;
   for (const Cas& c : cas) {
-    SCOPED_TRACE(c.nom);
+    std::string ecarts;
     const std::string dossier = DossierTemporaire();
     ::chmod(dossier.c_str(), 0777);
     const std::string cible = dossier + "/f.bmp";
     EcrireFichier(cible, ANCIEN);
-    ASSERT_EQ(::chown(cible.c_str(), c.uid, c.gid), 0);
-    ASSERT_EQ(::chmod(cible.c_str(), c.mode), 0);
+    if (::chown(cible.c_str(), c.uid, c.gid) != 0 || ::chmod(cible.c_str(), c.mode) != 0) {
+      rapport += std::string(c.nom) + " : préparation impossible\n";
+      continue;
+    }
     if (c.capacite) {
       const uint32_t capacite[5] = {0x02000000, 1u << 13, 0, 0, 0};
       if (::setxattr(cible.c_str(), "security.capability", capacite, sizeof capacite, 0) != 0) {
@@ -538,38 +518,46 @@ TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
       }
     }
     struct stat avant;
-    ASSERT_EQ(::stat(cible.c_str(), &avant), 0);
+    ::stat(cible.c_str(), &avant);
     std::vector<char> capaciteAvant(64);
     capaciteAvant.resize(std::size_t(std::max<ssize_t>(
         ::getxattr(cible.c_str(), "security.capability", capaciteAvant.data(), capaciteAvant.size()), 0)));
-    const std::string rapport = DansUnEnfant(c.utilisateurOrdinaire, c.groupes, [&] {
+    const auto sauver = [&] {
       try {
         EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
         return std::string(c.refus ? " pas refusé;" : "");
       } catch (const EInOutError& erreur) {
         return c.refus && erreur.Cause.find("perdrait") != std::string::npos ? std::string() : " « " + erreur.Cause + " »;";
       }
-    });
-    EXPECT_EQ(rapport, "");
+    };
+    ecarts += c.utilisateurOrdinaire ? CommeUtilisateur(PERSONNE, PERSONNE, c.groupes, sauver) : sauver();
     struct stat apres;
-    ASSERT_EQ(::stat(cible.c_str(), &apres), 0);
-    EXPECT_EQ(apres.st_mode, avant.st_mode);
-    EXPECT_EQ(apres.st_uid, avant.st_uid);
-    EXPECT_EQ(apres.st_gid, avant.st_gid);
-    EXPECT_TRUE(LireFichier(cible) == (c.refus ? ANCIEN : NOUVEAU));
+    if (::stat(cible.c_str(), &apres) != 0) apres = {};
+    if (apres.st_mode != avant.st_mode) ecarts += " mode;";
+    if (apres.st_uid != avant.st_uid || apres.st_gid != avant.st_gid) ecarts += " propriétaire;";
+    if (LireFichier(cible) != (c.refus ? ANCIEN : NOUVEAU)) ecarts += " contenu;";
     std::vector<char> capaciteApres(64);
     capaciteApres.resize(std::size_t(std::max<ssize_t>(
         ::getxattr(cible.c_str(), "security.capability", capaciteApres.data(), capaciteApres.size()), 0)));
-    EXPECT_EQ(capaciteApres, capaciteAvant);
+    if (capaciteApres != capaciteAvant) ecarts += " capacité;";
     if (c.drapeaux != 0) {
       const int d = ::open(cible.c_str(), O_RDONLY);
       int drapeaux = 0;
       ::ioctl(d, FS_IOC_GETFLAGS, &drapeaux);
       ::close(d);
-      EXPECT_EQ(drapeaux & c.drapeaux, c.drapeaux);
+      if ((drapeaux & c.drapeaux) != c.drapeaux) ecarts += " drapeaux;";
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1);
+    if (std::distance(fs::directory_iterator(dossier), {}) != 1) ecarts += " fichier laissé;";
+    if (!ecarts.empty()) rapport += std::string(c.nom) + " :" + ecarts + "\n";
   }
+  return rapport;
+}
+
+TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDeCeQueLeRenommageNeGardePas, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
 }
 
 }  // namespace

@@ -131,10 +131,13 @@ std::string Mapper(const char* outil, pid_t enfant, unsigned long id, const std:
   return {};
 }
 
-// Every folder from the root down to `dossier` can be crossed by anyone.
+// Whether every user can write in `dossier`, as in /tmp (a rewrite stages
+// its files in $TMPDIR where the target's folder does not allow it), and
+// cross every folder from the root down to it.
 bool OuvertATous(const fs::path& dossier) {
+  struct stat etat;
+  if (::stat(dossier.c_str(), &etat) != 0 || (etat.st_mode & S_IWOTH) == 0) return false;
   for (fs::path p = fs::absolute(dossier);; p = p.parent_path()) {
-    struct stat etat;
     if (::stat(p.c_str(), &etat) != 0 || (etat.st_mode & S_IXOTH) == 0) return false;
     if (p == p.parent_path()) return true;
   }
@@ -154,10 +157,10 @@ std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()
       return std::nullopt;
     }
   }
-  // Seen as /tmp by the child, so that other users reach it whatever the
-  // rights on the folders above $TMPDIR.
+  // Seen as /tmp by the child, so that other users reach it and write in it,
+  // whatever the rights on the folders above $TMPDIR.
   const std::string dossier = DossierTemporaire();
-  if (::chmod(dossier.c_str(), 0755) != 0) return " chmod " + dossier;
+  if (::chmod(dossier.c_str(), 01777) != 0) return " chmod " + dossier;
   // The child makes its namespaces, waits for its maps and takes root in them.
   int versParent[2], versEnfant[2];
   if (::pipe(versParent) != 0 || ::pipe(versEnfant) != 0) return " tube";
@@ -198,12 +201,16 @@ std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()
   std::string rapport = DansUnEnfant(entrer, corps, &statut, mapper);
   if (statut != ENFANT_SANS_ESPACE) return rapport;
   // Root without namespaces (a container's) still runs it where $TMPDIR is
-  // open to everyone.
+  // open to everyone, as /tmp is.
   if (root && OuvertATous(fs::temp_directory_path())) return corps();
   raison = std::string(root ? "no mount namespace here, and $TMPDIR is not open to other users: "
                             : "no user namespace here: ") +
            (echecMappage.empty() ? rapport : echecMappage);
   return std::nullopt;
+}
+
+std::string DansUnEnfant(const std::function<std::string()>& corps) {
+  return DansUnEnfant([](int) {}, corps);
 }
 
 std::string CommeUtilisateur(uid_t uid, gid_t gid, const std::vector<gid_t>& groupes,

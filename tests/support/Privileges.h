@@ -18,6 +18,10 @@
 // the child is reported.
 std::optional<std::string> AvecLesDroitsDeRoot(const std::function<std::string()>& corps, std::string& raison);
 
+// What `corps` returns, run in a child (for limits that must not reach the
+// test itself).
+std::string DansUnEnfant(const std::function<std::string()>& corps);
+
 // What `corps` returns, run in a child as `uid` and `gid` with the
 // supplementary groups `groupes` (from root's rights).
 std::string CommeUtilisateur(uid_t uid, gid_t gid, const std::vector<gid_t>& groupes,
