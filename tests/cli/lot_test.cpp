@@ -339,7 +339,7 @@ TEST(Lot, ErreursDUsage) {
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreurs.rfind("krova-lot : ", 0), 0u) << r.erreurs;
-    EXPECT_NE(r.erreurs.find("\nUsage : krova-lot ENTRÉE.bmp"), std::string::npos);
+    EXPECT_EQ(r.erreurs.substr(r.erreurs.find('\n')), "\nessayez « krova-lot --aide »\n");
   }
   // The arguments are checked before the image is read or anything written.
   const std::string sortie = DossierTemporaire() + "/sortie.bmp";
@@ -535,7 +535,8 @@ TEST(LotDossier, ErreursDUsageAvantToutTravail) {
     std::vector<std::string> arguments;
     std::string raison;
   } cas[] = {
-      {"plusieurs entrées sans dossier", {a, b, "negatif", "-o", dossier + "/x.bmp"}, "opération inconnue « " + b + " »"},
+      {"plusieurs entrées sans dossier", {a, b, "negatif", "-o", dossier + "/x.bmp"}, "-o ne prend qu'une entrée ; pour plusieurs, -d DOSSIER"},
+      {"plusieurs entrées changées sans dossier", {a, b, "negatif"}, "plusieurs entrées : -d DOSSIER manque pour les images changées"},
       {"-d et -o", {a, "negatif", "-d", cible, "-o", dossier + "/x.bmp"}, "-d et -o ne vont pas ensemble"},
       {"même nom deux fois", {a, b, aBis, "negatif", "-d", cible},
        "deux entrées s'appellent « a.bmp » pour le dossier « " + cible + " »"},
