@@ -38,7 +38,10 @@ int ExecuterSimple(const CommandeLot& commande, const std::string& entree, const
       return bitmap.SauvegarderFichier(commande.sortie, *contexte.systeme) ? STATUT_SUCCES : STATUT_ES;
     };
   const Messages messages(erreurs);
-  return TraiterFichier(entree, contexte, commande.operations, enregistrer, messages, sortie, erreurs);
+  const int statut = TraiterFichier(entree, contexte, commande.operations, enregistrer, messages, sortie, erreurs);
+  if (sortie.flush()) return statut;
+  erreurs << "krova-lot : écriture sur la sortie standard impossible\n";
+  return STATUT_ES;
 }
 
 }  // namespace

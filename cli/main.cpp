@@ -1,6 +1,7 @@
 // krova-lot: the editor's image operations on .bmp files, from a script.
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -26,9 +27,10 @@ int main(int argc, char** argv) {
     std::cout << TexteVersion();
   else
     statut = ExecuterLot(commande, separateur, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
-  if (!(std::cout << std::flush)) {
+  // A failure the run met is already reported and counted.
+  if (std::cout.good() && !(std::cout << std::flush)) {
     std::cerr << "krova-lot : écriture sur la sortie standard impossible\n";
     return STATUT_ES;
   }
-  return statut;
+  return std::cout.good() ? statut : std::max(statut, STATUT_ES);
 }
