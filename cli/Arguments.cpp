@@ -186,8 +186,8 @@ void VerifierForme(const CommandeLot& commande) {
   bool entreeStandard = commande.liste == FLUX_STANDARD;
   for (const std::string& entree : commande.entrees)
     if (entree == FLUX_STANDARD) {
-      if (entreeStandard || commande.entrees.size() > 1 || !commande.dossier.empty())
-        throw ErreurUsage("« - » (l'entrée standard) ne va qu'en entrée unique, sans -d ni --liste -");
+      if (entreeStandard || commande.entrees.size() > 1 || !commande.dossier.empty() || commande.tranches != 0)
+        throw ErreurUsage("« - » (l'entrée standard) ne va qu'en entrée unique, sans -d, --tranche ni --liste -");
       entreeStandard = true;
     }
   if (commande.sortie == FLUX_STANDARD)

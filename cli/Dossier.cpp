@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
@@ -79,6 +78,41 @@ class Resultats {
   std::condition_variable FLibre;
   std::set<std::string> FEnCours;
   std::set<std::pair<dev_t, ino_t>> FEcrits;
+};
+
+struct Part {
+  std::size_t debut, fin;
+};
+
+// The files handed out to the workers in runs of one output folder: workers
+// that create files in the same folder at once wait on each other in the
+// kernel, so each takes a folder of its own while there are enough. A run
+// is short enough that every worker gets several.
+class Parts {
+ public:
+  Parts(const std::vector<FichierLot>& fichiers, unsigned travailleurs)
+      : FFichiers(fichiers), FTaille(std::max<std::size_t>(1, fichiers.size() / (std::size_t(travailleurs) * 4))) {}
+
+  Part Prendre() {
+    const std::lock_guard<std::mutex> verrou(FVerrou);
+    const std::size_t debut = FSuivante;
+    std::size_t fin = std::min(debut + 1, FFichiers.size());
+    while (fin < FFichiers.size() && fin - debut < FTaille && Dossier(fin) == Dossier(debut)) ++fin;
+    FSuivante = fin;
+    return {debut, fin};
+  }
+
+ private:
+  std::string_view Dossier(std::size_t i) const {
+    const std::string_view relatif = FFichiers[i].Relatif();
+    const std::size_t barre = relatif.find_last_of('/');
+    return barre == std::string_view::npos ? std::string_view() : relatif.substr(0, barre);
+  }
+
+  const std::vector<FichierLot>& FFichiers;
+  const std::size_t FTaille;
+  std::mutex FVerrou;
+  std::size_t FSuivante = 0;
 };
 
 // The folders of the results, made before any file is worked on: the tree
@@ -186,32 +220,34 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   }
   Resultats resultats(*contexte.systeme);
   Journal journal(sortie, erreurs, terminal, fichiers.size());
-  std::atomic<std::size_t> suivante{0};
-  auto travailler = [&] {
-    for (std::size_t i; (i = suivante++) < fichiers.size();) {
-      const std::string& entree = fichiers[i].chemin;
-      std::ostringstream infos, lignes;
-      int statut = STATUT_ES;
-      // Nothing a file meets ends the others: any failure is this file's.
-      try {
-        const std::string destination = Destination(commande, fichiers[i]);
-        Enregistrement enregistrer;
-        if (!destination.empty())
-          enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, destination, lignes); };
-        Messages messages(lignes);
-        statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, entree),
-                                enregistrer, messages, infos, lignes);
-      } catch (const std::exception& erreur) {
-        lignes << "krova-lot : " << erreur.what() << '\n';
-      } catch (...) {
-        lignes << "krova-lot : erreur inattendue\n";
-      }
-      journal.Terminer(i, entree, statut, std::move(infos).str(), lignes.str());
-    }
-  };
-
   unsigned nombre = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
   nombre = TravailleursPossibles(unsigned(std::clamp<std::size_t>(nombre, 1, std::max<std::size_t>(fichiers.size(), 1))));
+  auto traiter = [&](std::size_t i) {
+    const std::string& entree = fichiers[i].chemin;
+    std::ostringstream infos, lignes;
+    int statut = STATUT_ES;
+    // Nothing a file meets ends the others: any failure is this file's.
+    try {
+      const std::string destination = Destination(commande, fichiers[i]);
+      Enregistrement enregistrer;
+      if (!destination.empty())
+        enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, destination, lignes); };
+      Messages messages(lignes);
+      statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, entree), enregistrer, messages,
+                              infos, lignes);
+    } catch (const std::exception& erreur) {
+      lignes << "krova-lot : " << erreur.what() << '\n';
+    } catch (...) {
+      lignes << "krova-lot : erreur inattendue\n";
+    }
+    journal.Terminer(i, entree, statut, std::move(infos).str(), lignes.str());
+  };
+  Parts parts(fichiers, nombre);
+  auto travailler = [&] {
+    for (Part p = parts.Prendre(); p.debut < p.fin; p = parts.Prendre())
+      for (std::size_t i = p.debut; i < p.fin; ++i) traiter(i);
+  };
+
   std::vector<std::thread> travailleurs;
   for (unsigned i = 0; i < nombre; ++i) {
     try {

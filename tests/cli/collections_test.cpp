@@ -256,7 +256,8 @@ TEST(LotCollections, ConventionsDeLaLigneDeCommande) {
     std::vector<std::string> arguments;
     std::string raison;
   } usages[] = {
-      {{"-", "-d", dossier}, "« - » (l'entrée standard) ne va qu'en entrée unique, sans -d ni --liste -"},
+      {{"-", "-d", dossier}, "« - » (l'entrée standard) ne va qu'en entrée unique, sans -d, --tranche ni --liste -"},
+      {{"--liste", "-", "-"}, "« - » (l'entrée standard) ne va qu'en entrée unique, sans -d, --tranche ni --liste -"},
       {{"-", "infos", "-o", "-"}, "infos et -o - écriraient tous deux sur la sortie standard"},
       {{"a.bmp", "-0"}, "-0 ne va qu'avec --liste"},
       {{"a.bmp", "--tranche", "3/2"}, "--tranche : tranche K/N « 3 » invalide (entier de 1 à 2 attendu)"},
