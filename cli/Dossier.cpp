@@ -23,61 +23,53 @@
 
 namespace {
 
-// The results written so far. A result never replaces one written earlier
-// in the run under another name: a link made meanwhile, or a folder that
-// tells no case from the other (where "A.bmp" and "a.bmp" are one file).
-// Two results whose names differ only by ASCII case are saved one after the
-// other, so that the second sees the first.
+// A result never replaces one written earlier in the run under another name
+// (a link made meanwhile, or a folder that tells no case from the other,
+// where "A.bmp" and "a.bmp" are one file): a name that held no file before
+// the run and holds one now is not written. Two results whose names differ
+// only by ASCII case are saved one after the other, so that the second sees
+// the first.
 class Resultats {
  public:
   explicit Resultats(SystemeFichiers& systeme) : FSysteme(systeme) {}
 
-  // Saves `bitmap` as `destination`; the failure's status when it may not.
-  int Enregistrer(TFichierBitmap& bitmap, const std::string& destination, std::ostream& erreurs) {
-    const std::string cle = SansCasse(destination);
+  // Saves `bitmap` as the result of `fichier`; the failure's status when it may not.
+  int Enregistrer(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
+                  std::ostream& erreurs) {
+    std::string cle = destination;
+    for (char& c : cle)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     {
       std::unique_lock<std::mutex> verrou(FVerrou);
       FLibre.wait(verrou, [&] { return FEnCours.count(cle) == 0; });
       FEnCours.insert(cle);
     }
-    struct Liberation {
-      Resultats& r;
-      const std::string& cle;
-      ~Liberation() {
-        { const std::lock_guard<std::mutex> verrou(r.FVerrou); r.FEnCours.erase(cle); }
-        r.FLibre.notify_all();
-      }
-    } liberation{*this, cle};
-    struct stat etat;
-    if (::stat(destination.c_str(), &etat) == 0) {
+    const int statut = EnregistrerSeul(bitmap, fichier, destination, erreurs);
+    {
       const std::lock_guard<std::mutex> verrou(FVerrou);
-      if (FEcrits.count({etat.st_dev, etat.st_ino}) != 0) {
-        erreurs << "krova-lot : « " << destination << " » est un résultat déjà écrit sous un autre nom : non remplacé\n";
-        return STATUT_ES;
-      }
+      FEnCours.erase(cle);
     }
-    // The writer reports its own failure ("Erreur de lecture") and keeps the
-    // previous file: the failure is one of input/output.
-    if (!bitmap.SauvegarderFichier(destination, FSysteme)) return STATUT_ES;
-    if (::stat(destination.c_str(), &etat) == 0) {
-      const std::lock_guard<std::mutex> verrou(FVerrou);
-      FEcrits.insert({etat.st_dev, etat.st_ino});
-    }
-    return STATUT_SUCCES;
+    FLibre.notify_all();
+    return statut;
   }
 
  private:
-  static std::string SansCasse(std::string nom) {
-    for (char& c : nom)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return nom;
+  int EnregistrerSeul(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
+                      std::ostream& erreurs) {
+    struct stat etat;
+    if (!fichier.resultatExistant && ::stat(destination.c_str(), &etat) == 0) {
+      erreurs << "krova-lot : « " << destination << " » est apparu pendant le traitement : non remplacé\n";
+      return STATUT_ES;
+    }
+    // The writer reports its own failure ("Erreur de lecture") and keeps the
+    // previous file: the failure is one of input/output.
+    return bitmap.SauvegarderFichier(destination, FSysteme) ? STATUT_SUCCES : STATUT_ES;
   }
 
   SystemeFichiers& FSysteme;
   std::mutex FVerrou;
   std::condition_variable FLibre;
   std::set<std::string> FEnCours;
-  std::set<std::pair<dev_t, ino_t>> FEcrits;
 };
 
 struct Part {
@@ -231,7 +223,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
       const std::string destination = Destination(commande, fichiers[i]);
       Enregistrement enregistrer;
       if (!destination.empty())
-        enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, destination, lignes); };
+        enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, fichiers[i], destination, lignes); };
       Messages messages(lignes);
       statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, entree), enregistrer, messages,
                               infos, lignes);

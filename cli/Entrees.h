@@ -16,6 +16,7 @@ struct FichierLot {
   dev_t peripherique = 0;        // its identity, when it exists (inode not 0)
   ino_t inode = 0;
   bool dansUnDossier = false;    // found by walking a folder given as input
+  bool resultatExistant = false; // its result's name held a file before the run
 
   std::string_view Relatif() const { return std::string_view(chemin).substr(debutRelatif); }
 };

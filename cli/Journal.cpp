@@ -10,7 +10,7 @@ constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};
 }
 
 Journal::Journal(std::ostream& sortie, std::ostream& erreurs, bool terminal, std::size_t total)
-    : FSortie(sortie), FErreurs(erreurs), FTerminal(terminal), FInfos(total), FStatuts(total, -1) {}
+    : FSortie(sortie), FErreurs(erreurs), FTerminal(terminal), FStatuts(total, -1) {}
 
 void Journal::Terminer(std::size_t indice, const std::string& entree, int statut, std::string infos,
                        const std::string& messages) {
@@ -23,11 +23,13 @@ void Journal::Terminer(std::size_t indice, const std::string& entree, int statut
     debut = fin + 1;
   }
   FErreurs.flush();
-  FInfos[indice] = std::move(infos);
+  if (!infos.empty()) FInfos.emplace(indice, std::move(infos));
   Compter(indice, statut);
   EcrireInfosPretes();
   DessinerProgression();
-  FChangement.notify_all();
+  // The waiting thread redraws on its own every so often: woken only at the
+  // end, it does not take the lock from the workers once per file.
+  if (FReussis + FEchecs == FStatuts.size()) FChangement.notify_all();
 }
 
 void Journal::Compter(std::size_t indice, int statut) {
@@ -43,11 +45,12 @@ void Journal::EcrireInfosPretes() {
   bool infosEcrites = false;
   const std::size_t debut = FSuivante;
   for (; FSuivante < FStatuts.size() && FStatuts[FSuivante] >= 0; ++FSuivante) {
-    if (FInfos[FSuivante].empty()) continue;
+    const auto bloc = FInfos.find(FSuivante);
+    if (bloc == FInfos.end()) continue;
     // The progress line may share the terminal with standard output.
     if (!infosEcrites) EffacerProgression();
-    FSortie << FInfos[FSuivante];
-    std::string().swap(FInfos[FSuivante]);
+    FSortie << bloc->second;
+    FInfos.erase(bloc);
     infosEcrites = true;
   }
   if (!infosEcrites || FSortie.flush()) return;

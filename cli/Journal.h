@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ class Journal {
   const std::chrono::steady_clock::time_point FDebut = std::chrono::steady_clock::now();
   std::mutex FVerrou;
   std::condition_variable FChangement;
-  std::vector<std::string> FInfos;  // the blocks waiting for an earlier file's
+  std::map<std::size_t, std::string> FInfos;  // the blocks waiting for an earlier file's
   std::vector<int8_t> FStatuts;     // per file, -1 until it is done
   std::size_t FSuivante = 0;        // the first file whose infos are not written
   std::size_t FReussis = 0;

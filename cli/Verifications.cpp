@@ -1,6 +1,9 @@
 #include "cli/Verifications.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <map>
@@ -87,28 +90,75 @@ void VerifierFichiersDesOperations(const CommandeLot& commande, const EntreesLot
     }
 }
 
+std::string SansCasse(std::string_view nom) {
+  std::string texte(nom);
+  for (char& c : texte)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return texte;
+}
+
+// Which outputs may exist: each output folder's names are read once (ASCII
+// case folded, for folders that tell no case), so that the outputs of a new
+// or empty folder cost no lookup each.
+class NomsPresents {
+ public:
+  bool PeutExister(const std::string& chemin) {
+    const std::size_t barre = chemin.find_last_of('/');
+    const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : chemin.substr(0, barre);
+    const auto [d, nouveau] = FDossiers.try_emplace(dossier);
+    if (nouveau) Lire(dossier, d->second);
+    return !d->second.lu || d->second.noms.count(SansCasse(std::string_view(chemin).substr(barre + 1))) != 0;
+  }
+
+ private:
+  struct Noms {
+    bool lu = false;  // else unknown: every name may exist
+    std::unordered_set<std::string> noms;
+  };
+
+  static void Lire(const std::string& dossier, Noms& noms) {
+    DIR* flux = ::opendir(dossier.c_str());
+    if (flux == nullptr) {
+      noms.lu = errno == ENOENT || errno == ENOTDIR;  // no folder: no file in it yet
+      return;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(flux)) noms.noms.insert(SansCasse(e->d_name));
+    noms.lu = errno == 0;
+    ::closedir(flux);
+  }
+
+  std::unordered_map<std::string, Noms> FDossiers;
+};
+
 // An output that exists is another name for an input or for another output:
 // writing it would replace that input's bytes before (or after) they are
-// read, or leave one result where two were asked.
-void VerifierIdentites(const CommandeLot& commande, const EntreesLot& entrees) {
-  const std::vector<FichierLot>& fichiers = entrees.fichiers;
+// read, or leave one result where two were asked. Records which results
+// existed before the run.
+void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
+  std::vector<FichierLot>& fichiers = entrees.fichiers;
   std::unordered_map<Identite, std::size_t, HacheIdentite> entreesParIdentite;
   for (std::size_t i = 0; i < fichiers.size(); ++i)
     if (fichiers[i].inode != 0) entreesParIdentite.emplace(Identite{fichiers[i].peripherique, fichiers[i].inode}, i);
   std::unordered_map<Identite, std::string, HacheIdentite> sorties;
+  NomsPresents presents;
   const auto verifier = [&](const std::string& sortie, std::size_t i) {
     struct stat etat;
-    if (sortie.empty() || sortie == FLUX_STANDARD || ::stat(sortie.c_str(), &etat) != 0) return;
+    if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
+        ::stat(sortie.c_str(), &etat) != 0)
+      return false;
     const Identite identite{etat.st_dev, etat.st_ino};
     if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end() && e->second != i)
       throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->second].chemin + " »");
     if (const auto [s, nouvelle] = sorties.emplace(identite, sortie); !nouvelle && s->second != sortie)
       throw ErreurUsage("les sorties « " + s->second + " » et « " + sortie + " » sont un même fichier");
+    return true;
   };
   bool avecFichiers = false;
   for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    verifier(commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]), i);
+    fichiers[i].resultatExistant =
+        verifier(commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]), i);
     if (avecFichiers)
       for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin))
         if (EcritUnFichier(op.type)) verifier(op.fichier, i);
@@ -124,7 +174,7 @@ std::string Destination(const CommandeLot& commande, const FichierLot& fichier) 
   return destination.append(fichier.Relatif());
 }
 
-void VerifierAvantTravail(const CommandeLot& commande, const EntreesLot& entrees) {
+void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
   if (!entrees.formeSimple && commande.dossier.empty() && ChaineChangeLImage(commande.operations))
     throw ErreurUsage("plusieurs entrées : -d DOSSIER manque pour les images changées");
   VerifierNoms(commande, entrees);

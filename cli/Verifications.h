@@ -11,5 +11,6 @@ std::string Destination(const CommandeLot& commande, const FichierLot& fichier);
 
 // Throws ErreurUsage with the first conflict found. Every input and every
 // output that exists already is identified by device and inode, so a link
-// or another name for the same file is seen through.
-void VerifierAvantTravail(const CommandeLot& commande, const EntreesLot& entrees);
+// or another name for the same file is seen through; each file's
+// resultatExistant is set.
+void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees);

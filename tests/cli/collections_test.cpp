@@ -400,7 +400,7 @@ TEST(LotCollections, UnResultatNEstJamaisReecrit) {
   const Resultat r = Lancer({a, b, "negatif", "-d", sorties, "-j", "1"});
   EXPECT_EQ(r.statut, 3);
   EXPECT_EQ(r.erreurs, b + " : krova-lot : « " + sorties +
-                           "/b.bmp » est un résultat déjà écrit sous un autre nom : non remplacé\n"
+                           "/b.bmp » est apparu pendant le traitement : non remplacé\n"
                            "krova-lot : 1 fichier traité, 1 échec\n");
   EXPECT_EQ(LireFichier(sorties + "/a.bmp"), Seul(a, NEGATIF));
 }
