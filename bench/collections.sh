@@ -97,6 +97,7 @@ def median(nom):
     return json.load(open(chemin))["results"][0]["median"]
 def s(v): return "—" if v is None else f"{v:.3f}"
 def r(a, b): return "—" if a is None or b is None or b == 0 else f"{a / b:.2f}"
+def c(texte): return "`" + texte.replace("|", "\\|") + "`"  # a pipe inside a table cell
 print(f"| commande ({nombre} fichiers 64 × 48 en 100 dossiers) | mur s (médiane) | / cp -r | / parallel cp -r |")
 print("|---|---:|---:|---:|")
 cp, pcp = median("t-cp"), median("t-pcp")
@@ -109,7 +110,7 @@ for nom, texte in [("t-lot", "krova-lot arbre negatif -d sorties (arbre reprodui
                    ("t-pxim", "find | parallel -X mogrify -path sorties -negate"),
                    ("t-gm", "find | xargs gm mogrify -create-directories -output-directory ../sorties -negate")]:
     m = median(nom)
-    print(f"| `{texte}` | {s(m)} | {r(m, cp)} | {r(m, pcp)} |")
+    print(f"| {c(texte)} | {s(m)} | {r(m, cp)} | {r(m, pcp)} |")
 print()
 print(f"| infos ({nombre} fichiers) | mur s (médiane) | / krova-lot |")
 print("|---|---:|---:|")
@@ -117,7 +118,7 @@ lot = median("j-lot")
 for nom, texte in [("j-lot", "krova-lot arbre infos --json"),
                    ("j-im", "find | parallel -X identify -format '%w %h %z\\n'"),
                    ("j-vips", "find | parallel -X vipsheader")]:
-    print(f"| `{texte}` | {s(median(nom))} | {r(median(nom), lot)} |")
+    print(f"| {c(texte)} | {s(median(nom))} | {r(median(nom), lot)} |")
 print()
 print("| commande (200 fichiers 1000 × 750, 24 bits) | mur s (médiane) | / krova-lot |")
 print("|---|---:|---:|")
@@ -125,7 +126,7 @@ lot = median("g-lot")
 for nom, texte in [("g-lot", "krova-lot grands negatif -d sorties"), ("g-cp", "cp -r grands sorties"),
                    ("g-gm", "gm mogrify -output-directory ../sorties -negate"),
                    ("g-pxim", "find | parallel -X mogrify -path sorties -negate")]:
-    print(f"| `{texte}` | {s(median(nom))} | {r(median(nom), lot)} |")
+    print(f"| {c(texte)} | {s(median(nom))} | {r(median(nom), lot)} |")
 tout, quart = open(os.path.join(work, "memoire.txt")).read().split()
 print()
 print(f"Mémoire maximale de krova-lot : {tout} ko pour {nombre} fichiers, {quart} ko pour {nombre // 4}.")
