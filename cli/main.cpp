@@ -1,6 +1,7 @@
 // krova-lot: the editor's image operations on .bmp files, from a script.
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -18,17 +19,20 @@ int main(int argc, char** argv) {
   try {
     commande = AnalyserArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ErreurUsage& erreur) {
-    std::cerr << "krova-lot : " << erreur.what() << "\n\n" << TEXTE_USAGE;
+    EcrireErreurUsage(erreur.what(), std::cerr);
     return STATUT_USAGE;
   }
-  if (commande.aide) {
+  int statut = STATUT_SUCCES;
+  if (commande.aide)
     std::cout << TEXTE_USAGE;
-    return STATUT_SUCCES;
-  }
-  const int statut = ExecuterLot(commande, separateur, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
-  if (!(std::cout << std::flush)) {
+  else if (commande.version)
+    std::cout << TexteVersion();
+  else
+    statut = ExecuterLot(commande, separateur, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  // A failure the run met is already reported and counted.
+  if (std::cout.good() && !(std::cout << std::flush)) {
     std::cerr << "krova-lot : écriture sur la sortie standard impossible\n";
     return STATUT_ES;
   }
-  return statut;
+  return std::cout.good() ? statut : std::max(statut, STATUT_ES);
 }

@@ -31,55 +31,9 @@
 #include "support/Pannes.h"
 #include "support/FabriqueImport.h"
 #include "support/Surface.h"
+#include "Processus.h"
 
 namespace {
-
-struct Resultat {
-  int statut = -1;
-  std::string sortie;
-  std::string erreurs;
-};
-
-std::string LireTexte(const std::string& chemin) {
-  std::vector<uint8_t> octets = LireFichier(chemin);
-  return {octets.begin(), octets.end()};
-}
-
-// Runs krova-lot with the C locale; `limiteFichier` caps the size of any file
-// the process writes (its writes beyond fail with EFBIG), -1 for none;
-// `environnement` adds NAME=value settings; `limiteDescripteurs`, when not
-// zero, is the process's open-file limit.
-Resultat Lancer(const std::vector<std::string>& arguments, int64_t limiteFichier = -1,
-                const std::vector<std::string>& environnement = {}, rlimit limiteDescripteurs = {0, 0}) {
-  const std::string dossier = DossierTemporaire();
-  const std::string sortie = dossier + "/stdout", erreurs = dossier + "/stderr";
-  const pid_t enfant = ::fork();
-  if (enfant == 0) {
-    const int s = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (s < 0 || e < 0 || ::dup2(s, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-    ::setenv("LC_ALL", "C", 1);
-    for (const std::string& variable : environnement) ::putenv(const_cast<char*>(variable.c_str()));
-    if (limiteFichier >= 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limite{rlim_t(limiteFichier), rlim_t(limiteFichier)};
-      ::setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    if (limiteDescripteurs.rlim_max != 0) ::setrlimit(RLIMIT_NOFILE, &limiteDescripteurs);
-    std::vector<char*> argv{const_cast<char*>(KROVA_LOT)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KROVA_LOT, argv.data());
-    ::_exit(127);
-  }
-  int etat = 0;
-  ::waitpid(enfant, &etat, 0);
-  Resultat r;
-  r.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
-  r.sortie = LireTexte(sortie);
-  r.erreurs = LireTexte(erreurs);
-  return r;
-}
 
 DescriptionBmp Image(int32_t largeur, int32_t hauteur, uint16_t nbBpp, std::vector<RGBQUAD> palette = {},
                      std::vector<uint32_t> masques = {}) {
@@ -138,12 +92,6 @@ std::vector<CasOperation> Operations() {
          b.Inverser();
        }},
   };
-}
-
-std::string Joindre(const std::vector<std::string>& mots) {
-  std::string texte;
-  for (const std::string& m : mots) texte += (texte.empty() ? "" : " ") + m;
-  return texte;
 }
 
 // The file the engine writes after loading `entree` and applying `moteur`.
@@ -339,7 +287,7 @@ TEST(Lot, ErreursDUsage) {
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreurs.rfind("krova-lot : ", 0), 0u) << r.erreurs;
-    EXPECT_NE(r.erreurs.find("\nUsage : krova-lot ENTRÉE.bmp"), std::string::npos);
+    EXPECT_EQ(r.erreurs.substr(r.erreurs.find('\n')), "\nessayez « krova-lot --aide »\n");
   }
   // The arguments are checked before the image is read or anything written.
   const std::string sortie = DossierTemporaire() + "/sortie.bmp";
@@ -449,23 +397,6 @@ TEST(Lot, PngImpossibleAEcrire) {
 
 namespace {
 
-std::vector<std::string> LignesDe(const std::string& texte) {
-  std::vector<std::string> lignes;
-  for (std::size_t debut = 0, fin; debut < texte.size(); debut = fin + 1) {
-    fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    lignes.push_back(texte.substr(debut, fin - debut));
-  }
-  return lignes;
-}
-
-std::vector<std::string> FichiersDe(const std::string& dossier) {
-  std::vector<std::string> noms;
-  for (const auto& e : std::filesystem::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
-  std::sort(noms.begin(), noms.end());
-  return noms;
-}
-
 // One input per depth, each under its own name in one folder.
 std::vector<std::string> EntreesDeDossier(const std::string& dossier) {
   const std::vector<std::pair<const char*, DescriptionBmp>> images = {
@@ -481,11 +412,6 @@ std::vector<std::string> EntreesDeDossier(const std::string& dossier) {
     EcrireFichier(entrees.back(), FabriquerBmp(description));
   }
   return entrees;
-}
-
-std::vector<std::string> Concatener(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 }  // namespace
@@ -535,7 +461,8 @@ TEST(LotDossier, ErreursDUsageAvantToutTravail) {
     std::vector<std::string> arguments;
     std::string raison;
   } cas[] = {
-      {"plusieurs entrées sans dossier", {a, b, "negatif", "-o", dossier + "/x.bmp"}, "opération inconnue « " + b + " »"},
+      {"plusieurs entrées sans dossier", {a, b, "negatif", "-o", dossier + "/x.bmp"}, "-o ne prend qu'une entrée ; pour plusieurs, -d DOSSIER"},
+      {"plusieurs entrées changées sans dossier", {a, b, "negatif"}, "plusieurs entrées : -d DOSSIER manque pour les images changées"},
       {"-d et -o", {a, "negatif", "-d", cible, "-o", dossier + "/x.bmp"}, "-d et -o ne vont pas ensemble"},
       {"même nom deux fois", {a, b, aBis, "negatif", "-d", cible},
        "deux entrées s'appellent « a.bmp » pour le dossier « " + cible + " »"},

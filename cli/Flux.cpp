@@ -1,0 +1,145 @@
+#include "cli/Flux.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "cli/Lot.h"
+#include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
+
+namespace {
+
+uint32_t Mot32(const unsigned char* o) {
+  return uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16 | uint32_t(o[3]) << 24;
+}
+uint16_t Mot16(const unsigned char* o) { return uint16_t(o[0] | o[1] << 8); }
+
+// Reads up to `taille` bytes, fewer only at the end of the stream.
+std::size_t LireTout(int descripteur, unsigned char* destination, std::size_t taille) {
+  std::size_t lus = 0;
+  while (lus < taille) {
+    const ssize_t n = ::read(descripteur, destination + lus, taille - lus);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD));
+    }
+    lus += std::size_t(n);
+  }
+  return lus;
+}
+
+void EcrireTout(int descripteur, const unsigned char* source, std::size_t taille, const std::string& nom) {
+  for (std::size_t ecrits = 0; ecrits < taille;) {
+    const ssize_t n = ::write(descripteur, source + ecrits, taille - ecrits);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError::DepuisErrno(errno, nom);
+    }
+    ecrits += std::size_t(n);
+  }
+}
+
+bool Ecrire(int descripteur, const void* source, std::size_t taille) {
+  const auto* octets = static_cast<const unsigned char*>(source);
+  for (std::size_t ecrits = 0; ecrits < taille;) {
+    const ssize_t n = ::write(descripteur, octets + ecrits, taille - ecrits);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    ecrits += std::size_t(n);
+  }
+  return true;
+}
+
+// The start a stream must bring before its size is known: the file header
+// and the info header up to biSizeImage.
+constexpr std::size_t DEBUT_ENTETES = 14 + 24;
+// Beyond the info header, the most a colour area can hold: masks and 256 entries.
+constexpr uint64_t ZONE_COULEURS_MAX = 16 + 256 * 4;
+
+}  // namespace
+
+uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) {
+  if (lus < 18) return lus;
+  const uint64_t tailleFichier = Mot32(debut + 2), decalage = Mot32(debut + 10), tailleInfo = Mot32(debut + 14);
+  uint64_t largeur = 0, lignes = 0, bpp = 0, compression = BI_RGB, tailleImage = 0;
+  if (tailleInfo == 12 && lus >= 26) {
+    largeur = Mot16(debut + 18);
+    lignes = Mot16(debut + 20);
+    bpp = Mot16(debut + 24);
+  } else if (lus >= DEBUT_ENTETES) {
+    const int32_t l = int32_t(Mot32(debut + 18)), h = int32_t(Mot32(debut + 22));
+    largeur = l < 0 ? uint64_t(-int64_t(l)) : uint64_t(l);
+    lignes = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
+    bpp = Mot16(debut + 28);
+    compression = Mot32(debut + 30);
+    tailleImage = Mot32(debut + 34);
+  }
+  uint64_t pixels = (largeur * bpp + 31) / 32 * 4 * lignes;
+  // Compressed rows: as large as the header says, or as an encoder can make
+  // them at worst (one two-byte run per pixel and an end of line per row).
+  if (compression == BI_RLE8 || compression == BI_RLE4) pixels = tailleImage != 0 ? tailleImage : lignes * (2 * largeur + 2) + 2;
+  pixels = std::max(pixels, tailleImage);
+  const uint64_t couleurs = std::max(decalage, 14 + std::min<uint64_t>(tailleInfo, 1u << 16) + ZONE_COULEURS_MAX);
+  return std::max({uint64_t(lus), tailleFichier, couleurs + pixels});
+}
+
+SystemeEntreeStandard::SystemeEntreeStandard(SystemeFichiers& systeme, int descripteur) : FSysteme(systeme) {
+  FMemoire = ::memfd_create("krova-lot-entree", MFD_CLOEXEC);
+  if (FMemoire < 0) throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD));
+  try {
+    unsigned char debut[DEBUT_ENTETES];
+    const std::size_t lus = LireTout(descripteur, debut, sizeof debut);
+    EcrireTout(FMemoire, debut, lus, std::string(FLUX_STANDARD));
+    uint64_t reste = lus < sizeof debut ? 0 : TailleAnnoncee(debut, lus) - lus;
+    std::vector<unsigned char> tampon(std::size_t(1) << 20);
+    while (reste > 0) {
+      const std::size_t n = LireTout(descripteur, tampon.data(), std::size_t(std::min<uint64_t>(reste, tampon.size())));
+      EcrireTout(FMemoire, tampon.data(), n, std::string(FLUX_STANDARD));
+      if (n < std::min<uint64_t>(reste, tampon.size())) break;
+      reste -= n;
+    }
+  } catch (...) {
+    ::close(FMemoire);
+    throw;
+  }
+}
+
+SystemeEntreeStandard::~SystemeEntreeStandard() { ::close(FMemoire); }
+
+int SystemeEntreeStandard::Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) {
+  if (std::string_view(nom) != FLUX_STANDARD) return FSysteme.Ouvrir(dossier, nom, drapeaux, mode);
+  // A duplicate shares the offset: each reader starts from the beginning.
+  if (::lseek(FMemoire, 0, SEEK_SET) != 0) return -1;
+  return ::fcntl(FMemoire, F_DUPFD_CLOEXEC, 0);
+}
+
+ssize_t SystemeEntreeStandard::Lire(int descripteur, void* destination, std::size_t taille) {
+  return FSysteme.Lire(descripteur, destination, taille);
+}
+
+ssize_t SystemeEntreeStandard::LireA(int descripteur, void* destination, std::size_t taille, off_t position) {
+  return FSysteme.LireA(descripteur, destination, taille, position);
+}
+
+int SystemeEntreeStandard::Fermer(int descripteur) { return FSysteme.Fermer(descripteur); }
+
+bool EcrireBitmapSurFlux(const TFichierBitmap& bitmap, int descripteur) {
+  // The layout of SauvegarderFichier: the pixel offset is that of what is written.
+  BITMAPFILEHEADER entete = bitmap.FEnteteFichier;
+  entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (bitmap.FMasques ? 12 : 0) +
+                              uint32_t(bitmap.FTaillePalette));
+  const BITMAPINFOHEADER& info = bitmap.FInfo != nullptr ? bitmap.FInfo->bmiHeader : bitmap.FEnteteInfo;
+  const uint32_t masques[3] = {bitmap.FMasqueRouge, bitmap.FMasqueVert, bitmap.FMasqueBleu};
+  return Ecrire(descripteur, &entete, sizeof entete) && Ecrire(descripteur, &info, sizeof info) &&
+         (!bitmap.FMasques || Ecrire(descripteur, masques, sizeof masques)) &&
+         Ecrire(descripteur, bitmap.FPalette, std::size_t(std::max(bitmap.FTaillePalette, 0))) &&
+         Ecrire(descripteur, bitmap.FPixels, std::size_t(std::max(bitmap.FTailleImage, 0)));
+}

@@ -1,0 +1,193 @@
+#include "cli/Operations.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+#include "cli/Dessin.h"
+#include "cli/Infos.h"
+#include "engine/FichierBitmap.h"
+#include "platform/EInOutError.h"
+
+namespace {
+
+struct NomOperation {
+  std::string_view nom;
+  TypeOperation type;
+};
+
+constexpr NomOperation NOMS[] = {
+    {"horizontal", TypeOperation::Horizontal},
+    {"vertical", TypeOperation::Vertical},
+    {"negatif", TypeOperation::Negatif},
+    {"ajuster", TypeOperation::Ajuster},
+    {"griser", TypeOperation::Griser},
+    {"24bits", TypeOperation::En24Bits},
+    {"32bits", TypeOperation::En32Bits},
+    {"charger-palette", TypeOperation::ChargerPalette},
+    {"enregistrer-palette", TypeOperation::EnregistrerPalette},
+    {"infos", TypeOperation::Infos},
+    {"rendu", TypeOperation::Rendu},
+    {"palette", TypeOperation::Palette},
+};
+
+// The drawing module, loaded once, on the first drawing asked: from the
+// program's own folder (the build tree), else from where installing puts it
+// relative to the program. Never from a fixed path another user might own.
+FonctionDessin ChargerDessin(std::string& erreur) {
+  static std::once_flag une;
+  static FonctionDessin fonction = nullptr;
+  static std::string raison;
+  std::call_once(une, [] {
+    std::error_code e;
+    const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
+    if (e) {
+      raison = "module de dessin introuvable (dossier du programme inconnu : " + CauseSysteme(e.value()) + ")";
+      return;
+    }
+    const std::filesystem::path dossier = programme.parent_path();
+    const std::string chemins[] = {(dossier / KROVA_DESSIN_NOM).string(),
+                                   (dossier / KROVA_DESSIN_INSTALLE).lexically_normal().string()};
+    for (const std::string& chemin : chemins) {
+      if (!std::filesystem::exists(chemin, e)) continue;
+      void* module = ::dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (module == nullptr) {
+        raison = ::dlerror();
+        return;
+      }
+      fonction = reinterpret_cast<FonctionDessin>(::dlsym(module, SYMBOLE_DESSIN));
+      if (fonction == nullptr) raison = ::dlerror();
+      return;  // kept loaded until the process ends
+    }
+    raison = "module de dessin introuvable (" + chemins[1] + ")";
+  });
+  erreur = raison;
+  return fonction;
+}
+
+int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme, std::ostream& erreurs) {
+  std::string raison;
+  const FonctionDessin dessiner = ChargerDessin(raison);
+  if (dessiner == nullptr) {
+    erreurs << "krova-lot : dessin impossible : " << raison << '\n';
+    return STATUT_ES;
+  }
+  return dessiner(bitmap, op, systeme, erreurs);
+}
+
+int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const BilanImportation& bilan,
+              const ContexteFichier& contexte, std::ostream& sortie, std::ostream& erreurs) {
+  SystemeFichiers& systeme = *contexte.systeme;
+  switch (op.type) {
+    case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
+    case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
+    case TypeOperation::Negatif: bitmap.Inverser(); break;
+    case TypeOperation::Ajuster: bitmap.AjusterCanaux(int8_t(op.a), int8_t(op.b), int8_t(op.c)); break;
+    case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.a)); break;
+    case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
+    case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
+    case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
+    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
+    case TypeOperation::Infos:
+      if (contexte.json)
+        EcrireInfosJson(bitmap, entree, contexte.importer ? &bilan : nullptr, *contexte.systemeEntree, sortie);
+      else
+        EcrireInfos(bitmap, entree, contexte.separateur, bilan.espaceCouleurs, sortie);
+      break;
+    case TypeOperation::Rendu:
+    case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, erreurs);
+  }
+  return STATUT_SUCCES;
+}
+
+int Charger(TFichierBitmap& bitmap, BilanImportation& bilan, const std::string& entree,
+            const ContexteFichier& contexte, std::ostream& erreurs) {
+  if (contexte.importer)
+    bilan = bitmap.ImporterFichier(entree, *contexte.systemeEntree);
+  else
+    bitmap.ChargerFichier(entree, *contexte.systemeEntree);
+  if (!bitmap.FCharge) return STATUT_REFUS;
+  // A damaged picture is still written: the notice says what was made up.
+  if (bilan.endommage)
+    erreurs << "krova-lot : « " << entree
+            << " » est endommagé : les pixels que ses données ne donnent pas sont à l'index 0\n";
+  return STATUT_SUCCES;
+}
+
+}  // namespace
+
+std::optional<TypeOperation> TypeDOperation(std::string_view nom) {
+  for (const NomOperation& n : NOMS)
+    if (n.nom == nom) return n.type;
+  return std::nullopt;
+}
+
+bool EcritUnFichier(TypeOperation type) {
+  return type == TypeOperation::EnregistrerPalette || type == TypeOperation::Rendu || type == TypeOperation::Palette;
+}
+
+bool ChangeLImage(TypeOperation type) { return !EcritUnFichier(type) && type != TypeOperation::Infos; }
+
+bool ChaineChangeLImage(const std::vector<Operation>& operations) {
+  for (const Operation& op : operations)
+    if (ChangeLImage(op.type)) return true;
+  return false;
+}
+
+std::string NomDeFichier(const std::string& chemin) { return std::filesystem::path(chemin).filename().string(); }
+
+std::vector<Operation> OperationsPour(const std::vector<Operation>& modeles, const std::string& entree) {
+  std::vector<Operation> operations = modeles;
+  const std::string nom = std::filesystem::path(entree).stem().string();
+  const std::string_view motif = MOTIF_NOM;
+  for (Operation& op : operations)
+    for (std::size_t i = op.fichier.find(motif); i != std::string::npos; i = op.fichier.find(motif, i + nom.size()))
+      op.fichier.replace(i, motif.size(), nom);
+  return operations;
+}
+
+Messages::Messages(std::ostream& erreurs) {
+  FPrecedent = InstallerPresentateur([this, &erreurs](const Message& message) {
+    if (message.icone == IconeMessage::Erreur) ++FErreurs;
+    if (message.fichier.empty())
+      erreurs << message.titre << " : " << message.texte << '\n';
+    else
+      erreurs << "krova-lot : " << message.fichier << " : " << message.texte << " (" << message.cause << ")\n";
+    return message.boutons == BoutonsMessage::OuiNon ? ReponseMessage::Oui : ReponseMessage::Ok;
+  });
+}
+
+Messages::~Messages() { InstallerPresentateur(std::move(FPrecedent)); }
+
+int TraiterFichier(const std::string& entree, const ContexteFichier& contexte, const std::vector<Operation>& operations,
+                   const Enregistrement& enregistrer, const Messages& messages, std::ostream& sortie,
+                   std::ostream& erreurs) {
+  try {
+    TFichierBitmap bitmap;
+    BilanImportation bilan;
+    if (const int statut = Charger(bitmap, bilan, entree, contexte, erreurs); statut != STATUT_SUCCES) return statut;
+    for (const Operation& op : operations) {
+      const int avant = messages.Erreurs();
+      const int statut = Appliquer(bitmap, op, entree, bilan, contexte, sortie, erreurs);
+      if (statut != STATUT_SUCCES) return statut;
+      if (messages.Erreurs() != avant) return STATUT_REFUS;
+    }
+    return enregistrer ? enregistrer(bitmap) : STATUT_SUCCES;
+  } catch (const EInOutError& erreur) {
+    if (erreur.Fichier.empty())
+      erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
+    else
+      erreurs << "krova-lot : " << erreur.Fichier << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
+              << (erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
+  } catch (const std::bad_alloc&) {
+    erreurs << "krova-lot : mémoire insuffisante\n";
+  } catch (const std::exception& erreur) {
+    erreurs << "krova-lot : erreur inattendue : " << erreur.what() << '\n';
+  } catch (...) {
+    erreurs << "krova-lot : erreur inattendue\n";
+  }
+  return STATUT_ES;
+}

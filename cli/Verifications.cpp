@@ -1,0 +1,183 @@
+#include "cli/Verifications.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cli/Operations.h"
+
+namespace {
+
+struct Identite {
+  dev_t peripherique;
+  ino_t inode;
+  bool operator==(const Identite&) const = default;
+};
+struct HacheIdentite {
+  std::size_t operator()(const Identite& i) const noexcept {
+    return std::hash<uint64_t>()(uint64_t(i.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(i.peripherique));
+  }
+};
+
+// One name per result, and the files the operations write named per input.
+void VerifierNoms(const CommandeLot& commande, const EntreesLot& entrees) {
+  const std::vector<FichierLot>& fichiers = entrees.fichiers;
+  if (!commande.dossier.empty()) {
+    std::unordered_set<std::string_view> noms;
+    for (const FichierLot& f : fichiers) {
+      const std::string_view nom = f.Relatif();
+      if (nom.empty() || nom == "." || nom == "..") throw ErreurUsage("« " + f.chemin + " » ne nomme pas un fichier");
+      if (!noms.insert(nom).second)
+        throw ErreurUsage("deux entrées s'appellent « " + std::string(nom) + " » pour le dossier « " +
+                          commande.dossier + " »");
+    }
+  }
+  if (!entrees.formeSimple)
+    for (const Operation& op : commande.operations)
+      if (EcritUnFichier(op.type) && op.fichier.find(MOTIF_NOM) == std::string::npos)
+        throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
+                          std::string(MOTIF_NOM));
+}
+
+// The files run in parallel: a file one input writes and another reads or
+// writes too would race, and an operation's file that is an image's result
+// (always written last) would be lost. Within one input the chain's order
+// decides, as for a single file; a file several inputs only read is shared.
+void VerifierFichiersDesOperations(const CommandeLot& commande, const EntreesLot& entrees) {
+  bool avecFichiers = false;
+  for (const Operation& op : commande.operations) avecFichiers |= !op.fichier.empty();
+  if (!avecFichiers) return;
+  const auto normal = [](const std::string& fichier) {
+    std::error_code erreur;
+    const std::filesystem::path chemin = std::filesystem::absolute(fichier, erreur);
+    return (erreur ? std::filesystem::path(fichier) : chemin).lexically_normal();
+  };
+  struct Usages {
+    std::set<std::size_t> lecteurs, ecrivains;  // the inputs that read it, that write it
+    bool resultat = false;
+  };
+  std::map<std::filesystem::path, Usages> usages;
+  const auto autre = [](const std::set<std::size_t>& e, std::size_t i) {
+    return e.size() > 1 || (e.size() == 1 && *e.begin() != i);
+  };
+  const std::vector<FichierLot>& fichiers = entrees.fichiers;
+  for (std::size_t i = 0; i < fichiers.size(); ++i) {
+    const std::string sortie = commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]);
+    if (!sortie.empty() && sortie != FLUX_STANDARD) {
+      Usages& resultat = usages[normal(sortie)];
+      resultat.ecrivains.insert(i);
+      resultat.resultat = true;
+    }
+    usages[normal(fichiers[i].chemin)].lecteurs.insert(i);
+  }
+  for (std::size_t i = 0; i < fichiers.size(); ++i)
+    for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin)) {
+      const bool ecrit = EcritUnFichier(op.type);
+      if (!ecrit && op.type != TypeOperation::ChargerPalette) continue;
+      Usages& u = usages[normal(op.fichier)];
+      if (ecrit && (u.resultat || autre(u.ecrivains, i)))
+        throw ErreurUsage("« " + op.fichier + " » serait écrit deux fois");
+      if (autre(ecrit ? u.lecteurs : u.ecrivains, i))
+        throw ErreurUsage("« " + op.fichier + " » serait lu pour une entrée et écrit pour une autre");
+      (ecrit ? u.ecrivains : u.lecteurs).insert(i);
+    }
+}
+
+std::string SansCasse(std::string_view nom) {
+  std::string texte(nom);
+  for (char& c : texte)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return texte;
+}
+
+// Which outputs may exist: each output folder's names are read once (ASCII
+// case folded, for folders that tell no case), so that the outputs of a new
+// or empty folder cost no lookup each.
+class NomsPresents {
+ public:
+  bool PeutExister(const std::string& chemin) {
+    const std::size_t barre = chemin.find_last_of('/');
+    const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : chemin.substr(0, barre);
+    const auto [d, nouveau] = FDossiers.try_emplace(dossier);
+    if (nouveau) Lire(dossier, d->second);
+    return !d->second.lu || d->second.noms.count(SansCasse(std::string_view(chemin).substr(barre + 1))) != 0;
+  }
+
+ private:
+  struct Noms {
+    bool lu = false;  // else unknown: every name may exist
+    std::unordered_set<std::string> noms;
+  };
+
+  static void Lire(const std::string& dossier, Noms& noms) {
+    DIR* flux = ::opendir(dossier.c_str());
+    if (flux == nullptr) {
+      noms.lu = errno == ENOENT || errno == ENOTDIR;  // no folder: no file in it yet
+      return;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(flux)) noms.noms.insert(SansCasse(e->d_name));
+    noms.lu = errno == 0;
+    ::closedir(flux);
+  }
+
+  std::unordered_map<std::string, Noms> FDossiers;
+};
+
+// An output that exists is another name for an input or for another output:
+// writing it would replace that input's bytes before (or after) they are
+// read, or leave one result where two were asked. Records which results
+// existed before the run.
+void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
+  std::vector<FichierLot>& fichiers = entrees.fichiers;
+  std::unordered_map<Identite, std::size_t, HacheIdentite> entreesParIdentite;
+  for (std::size_t i = 0; i < fichiers.size(); ++i)
+    if (fichiers[i].inode != 0) entreesParIdentite.emplace(Identite{fichiers[i].peripherique, fichiers[i].inode}, i);
+  std::unordered_map<Identite, std::string, HacheIdentite> sorties;
+  NomsPresents presents;
+  const auto verifier = [&](const std::string& sortie, std::size_t i) {
+    struct stat etat;
+    if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
+        ::stat(sortie.c_str(), &etat) != 0)
+      return false;
+    const Identite identite{etat.st_dev, etat.st_ino};
+    if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end() && e->second != i)
+      throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->second].chemin + " »");
+    if (const auto [s, nouvelle] = sorties.emplace(identite, sortie); !nouvelle && s->second != sortie)
+      throw ErreurUsage("les sorties « " + s->second + " » et « " + sortie + " » sont un même fichier");
+    return true;
+  };
+  bool avecFichiers = false;
+  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
+  for (std::size_t i = 0; i < fichiers.size(); ++i) {
+    fichiers[i].resultatExistant =
+        verifier(commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]), i);
+    if (avecFichiers)
+      for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin))
+        if (EcritUnFichier(op.type)) verifier(op.fichier, i);
+  }
+}
+
+}  // namespace
+
+std::string Destination(const CommandeLot& commande, const FichierLot& fichier) {
+  if (commande.dossier.empty()) return {};
+  std::string destination = commande.dossier;
+  if (destination.back() != '/') destination += '/';
+  return destination.append(fichier.Relatif());
+}
+
+void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
+  if (!entrees.formeSimple && commande.dossier.empty() && ChaineChangeLImage(commande.operations))
+    throw ErreurUsage("plusieurs entrées : -d DOSSIER manque pour les images changées");
+  VerifierNoms(commande, entrees);
+  if (!entrees.formeSimple || !commande.dossier.empty()) VerifierFichiersDesOperations(commande, entrees);
+  VerifierIdentites(commande, entrees);
+}
