@@ -45,9 +45,15 @@ TFrmInfo::TFrmInfo(QWidget* parent)
 void TFrmInfo::AfficherChemin(const QString& chemin) {
   const QString debut = QString::fromUtf8(LIBELLE_CHEMIN);
   const QFontMetrics mesure(lbChemin->font());
-  const int place = LARGEUR_LABELS - mesure.horizontalAdvance(debut);
-  // A wrapped path would run over the labels below it.
-  lbChemin->setText(debut + mesure.elidedText(chemin, Qt::ElideMiddle, place));
+  // A wrapped path would run over the labels below it. Advances are
+  // fractional, so the start and the elided path together may round up to
+  // a pixel more than each alone: the whole text is measured.
+  QString texte;
+  for (int place = LARGEUR_LABELS - mesure.horizontalAdvance(debut); place > 0; --place) {
+    texte = debut + mesure.elidedText(chemin, Qt::ElideMiddle, place);
+    if (mesure.size(0, texte).width() <= LARGEUR_LABELS) break;
+  }
+  lbChemin->setText(texte);
   lbChemin->setToolTip(chemin);
 }
 
