@@ -80,12 +80,17 @@ completer() {  # the completions of the words given, the last one being complete
 [ "$(completer a.bmp -o "")" = "- B.BMP a.bmp " ] || echec "complétion après -o : $(completer a.bmp -o "")"
 
 # krova-lot runs where it is installed and from a moved copy, finding its
-# drawing module from its own folder.
+# drawing module from its own folder; both programs give the project's version.
 lot=$(chemin '/krova-lot$')
+editeur=$(chemin '/krova$')
 echantillon=$(chemin '/exemple-8bits.bmp$')
 for lieu in "$racine" "$temp/ailleurs"; do
   [ "$lieu" = "$racine" ] || mv "$racine" "$lieu"
   "$lieu/$lot" --aide >/dev/null || echec "$lieu/$lot --aide"
+  for programme in "$lot" "$editeur"; do
+    version=$("$lieu/$programme" --version) || echec "$lieu/$programme --version"
+    [[ "$version" == *" $KROVA_VERSION" ]] || echec "$programme --version : « $version »"
+  done
   rm -f "$temp/rendu.png"
   "$lieu/$lot" "$lieu/$echantillon" rendu 8 8 "$temp/rendu.png" || echec "$lieu/$lot rendu"
   [ -s "$temp/rendu.png" ] || echec "rien n'a été dessiné depuis $lieu"
