@@ -82,11 +82,16 @@ uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) {
     compression = Mot32(debut + 30);
     tailleImage = Mot32(debut + 34);
   }
-  uint64_t pixels = (largeur * bpp + 31) / 32 * 4 * lignes;
+  // No picture a loader accepts needs more: the header's own sizes are 32
+  // bits, and an image of more than 2 GB is refused. Past it, dimensions
+  // that a pipe could make the program store only to refuse them.
+  constexpr uint64_t PIXELS_MAX = UINT32_MAX;
+  const uint64_t ligne = (largeur * bpp + 31) / 32 * 4;
+  uint64_t pixels = lignes != 0 && ligne > PIXELS_MAX / lignes ? PIXELS_MAX : ligne * lignes;
   // Compressed rows: as large as the header says, or as an encoder can make
   // them at worst (one two-byte run per pixel and an end of line per row).
   if (compression == BI_RLE8 || compression == BI_RLE4) pixels = tailleImage != 0 ? tailleImage : lignes * (2 * largeur + 2) + 2;
-  pixels = std::max(pixels, tailleImage);
+  pixels = std::min(std::max(pixels, tailleImage), PIXELS_MAX);
   const uint64_t couleurs = std::max(decalage, 14 + std::min<uint64_t>(tailleInfo, 1u << 16) + ZONE_COULEURS_MAX);
   return std::max({uint64_t(lus), tailleFichier, couleurs + pixels});
 }

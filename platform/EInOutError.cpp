@@ -41,6 +41,7 @@ std::string CauseSysteme(int numeroErreur) {
     case EXDEV: return "lien entre périphériques différents";
     case EINVAL: return "argument invalide";
     case EPIPE: return "tube rompu";
+    case EBADF: return "descripteur de fichier invalide";
     case ENOMEM: return "mémoire insuffisante";
     default: return "erreur système " + std::to_string(numeroErreur);
   }

@@ -22,6 +22,7 @@ Resultat Lancer(const std::vector<std::string>& arguments, const Lancement& lanc
     const int e = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int i = lancement.entree != nullptr ? tube[0] : ::open("/dev/null", O_RDONLY);
     if (s < 0 || e < 0 || i < 0 || ::dup2(s, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(i, 0) < 0) ::_exit(126);
+    if (lancement.sortieFermee) ::close(1);
     if (!lancement.dossier.empty() && ::chdir(lancement.dossier.c_str()) != 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
     for (const std::string& variable : lancement.environnement) ::putenv(const_cast<char*>(variable.c_str()));

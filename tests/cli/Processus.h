@@ -19,6 +19,7 @@ struct Lancement {
   rlimit limiteDescripteurs{0, 0};         // the open-file limit, when not zero
   const std::string* entree = nullptr;     // standard input through a pipe, else /dev/null
   const char* sortieVers = nullptr;        // standard output opened on this file instead of captured
+  bool sortieFermee = false;               // standard output closed (>&-)
   std::string dossier;                     // the working folder, when not empty
 };
 

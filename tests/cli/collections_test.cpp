@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Processus.h"
+#include "cli/Flux.h"
 #include "cli/Lot.h"
 #include "engine/FichierBitmap.h"
 #include "platform/Version.h"
@@ -229,6 +230,41 @@ TEST(LotCollections, FluxStandard) {
   lancement.entree = &flux;
   lancement.sortieVers = "/dev/full";
   EXPECT_EQ(Lancer({"-", "negatif", "-o", "-"}, lancement).statut, 3);
+  lancement.sortieVers = nullptr;
+  lancement.sortieFermee = true;
+  const Resultat ferme = Lancer({"-", "-o", "-"}, lancement);
+  EXPECT_EQ(ferme.statut, 3);
+  EXPECT_EQ(ferme.erreurs, "krova-lot : écriture sur la sortie standard impossible (descripteur de fichier invalide)\n");
+}
+
+// A stream is kept up to what its headers announce, but never past what a
+// loader could accept: dimensions no image can have are not read for.
+TEST(LotCollections, FluxBorneParLesEntetes) {
+  const struct {
+    int32_t largeur, hauteur;
+    uint16_t bits;
+    uint32_t compression, tailleImage;
+    uint64_t annonce;
+  } cas[] = {
+      {10, 10, 24, BI_RGB, 0, 14 + 40 + 16 + 1024 + 320},
+      {60000, 60000, 32, BI_RGB, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
+      {INT32_MAX, INT32_MIN + 1, 32, BI_RGB, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
+      {INT32_MAX, INT32_MAX, 8, BI_RLE8, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
+      {100, 100, 8, BI_RLE8, 5000, 14 + 40 + 16 + 1024 + 5000},
+  };
+  for (const auto& c : cas) {
+    unsigned char entetes[38] = {'B', 'M'};
+    const auto mot = [&](std::size_t position, uint32_t valeur, int octets) {
+      for (int i = 0; i < octets; ++i) entetes[position + std::size_t(i)] = uint8_t(valeur >> (8 * i));
+    };
+    mot(14, 40, 4);
+    mot(18, uint32_t(c.largeur), 4);
+    mot(22, uint32_t(c.hauteur), 4);
+    mot(28, c.bits, 2);
+    mot(30, c.compression, 4);
+    mot(34, c.tailleImage, 4);
+    EXPECT_EQ(TailleAnnoncee(entetes, sizeof entetes), c.annonce) << c.largeur << " x " << c.hauteur;
+  }
 }
 
 TEST(LotCollections, ConventionsDeLaLigneDeCommande) {
