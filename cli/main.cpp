@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 
 int main(int argc, char** argv) {
   OuvrirFluxStandardsFermes();
+  // A write past the file-size limit fails with EFBIG and counts as that
+  // file's failure, standard output (infos, "-o -") included, instead of
+  // ending the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::setlocale(LC_ALL, "");
   const std::string separateur = std::localeconv()->decimal_point;
 

@@ -27,7 +27,7 @@ Resultat Lancer(const std::vector<std::string>& arguments, const Lancement& lanc
     ::setenv("LC_ALL", "C", 1);
     for (const std::string& variable : lancement.environnement) ::putenv(const_cast<char*>(variable.c_str()));
     if (lancement.limiteFichier >= 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
+      std::signal(SIGXFSZ, lancement.limiteTue ? SIG_DFL : SIG_IGN);
       const rlimit limite{rlim_t(lancement.limiteFichier), rlim_t(lancement.limiteFichier)};
       ::setrlimit(RLIMIT_FSIZE, &limite);
     }

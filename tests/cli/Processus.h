@@ -15,6 +15,7 @@ struct Resultat {
 
 struct Lancement {
   int64_t limiteFichier = -1;  // caps the size of any file written (EFBIG beyond), -1 for none
+  bool limiteTue = false;       // with the limit, SIGXFSZ keeps its default action (a shell's ulimit -f)
   std::vector<std::string> environnement;  // NAME=value settings added
   rlimit limiteDescripteurs{0, 0};         // the open-file limit, when not zero
   const std::string* entree = nullptr;     // standard input through a pipe, else /dev/null

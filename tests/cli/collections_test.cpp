@@ -451,6 +451,21 @@ TEST(LotCollections, SortieStandardEnEchecCompte) {
   const std::vector<std::string> lignes = LignesDe(r.erreurs);
   EXPECT_EQ(lignes.front(), "krova-lot : écriture sur la sortie standard impossible");
   EXPECT_EQ(lignes.back(), "krova-lot : 0 fichier traité, 4 échecs");
+  // Past the file-size limit of a shell's ulimit -f, on a file or as the bitmap of "-o -".
+  Lancement limite;
+  // The limit leaves room for the messages, which go to a file as well, and
+  // none for a line of infos.
+  limite.limiteFichier = 120;
+  limite.limiteTue = true;
+  const std::string dossier = DossierTemporaire(), fichier = dossier + "/sortie", grand = dossier + "/grand.bmp";
+  limite.sortieVers = fichier.c_str();
+  const Resultat infos = Lancer({c.racine, "infos", "--json", "-j", "1"}, limite);
+  EXPECT_EQ(infos.statut, 3);
+  EXPECT_EQ(LignesDe(infos.erreurs).back(), "krova-lot : 0 fichier traité, 4 échecs");
+  Poser(grand, Bitmap(64, 64, 24));
+  const Resultat flux = Lancer({grand, "-o", "-"}, limite);
+  EXPECT_EQ(flux.statut, 3);
+  EXPECT_EQ(flux.erreurs, "krova-lot : écriture sur la sortie standard impossible (fichier trop volumineux)\n");
 }
 
 // The parts of --tranche cover the sorted inputs exactly once, in sizes
