@@ -76,6 +76,7 @@ const char* const TEXTE_USAGE =
     "le pire de leurs statuts, et une dernière ligne de bilan.\n";
 
 const char* const TEXTE_ESSAYEZ = "essayez « krova-lot --aide »";
+const char* const RAISON_SORTIE_UNIQUE = "-o ne prend qu'une entrée ; pour plusieurs, -d DOSSIER";
 
 std::string TexteVersion() { return std::string("krova-lot (KRova) ") + KROVA_VERSION + "\n"; }
 
@@ -182,7 +183,7 @@ void VerifierForme(const CommandeLot& commande) {
   if (commande.listeNul && commande.liste.empty()) throw ErreurUsage("-0 ne va qu'avec --liste");
   if (!commande.dossier.empty() && !commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
   if (!commande.sortie.empty() && (commande.entrees.size() > 1 || !commande.liste.empty()))
-    throw ErreurUsage("-o ne prend qu'une entrée ; pour plusieurs, -d DOSSIER");
+    throw ErreurUsage(RAISON_SORTIE_UNIQUE);
   bool entreeStandard = commande.liste == FLUX_STANDARD;
   for (const std::string& entree : commande.entrees)
     if (entree == FLUX_STANDARD) {

@@ -82,6 +82,8 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments);
 extern const char* const TEXTE_USAGE;
 // The line after a usage error's reason.
 extern const char* const TEXTE_ESSAYEZ;
+// The reason -o is refused: more than one input, or a folder, a list or a part of them.
+extern const char* const RAISON_SORTIE_UNIQUE;
 // What --version prints.
 std::string TexteVersion();
 // A usage error: its reason on one line, then TEXTE_ESSAYEZ.

@@ -175,6 +175,9 @@ std::string Destination(const CommandeLot& commande, const FichierLot& fichier) 
 }
 
 void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
+  // A folder (even of one file) or a part of the inputs has no single result
+  // for -o: it would go unwritten.
+  if (!entrees.formeSimple && !commande.sortie.empty()) throw ErreurUsage(RAISON_SORTIE_UNIQUE);
   if (!entrees.formeSimple && commande.dossier.empty() && ChaineChangeLImage(commande.operations))
     throw ErreurUsage("plusieurs entrées : -d DOSSIER manque pour les images changées");
   VerifierNoms(commande, entrees);
