@@ -66,6 +66,29 @@ class TestLigneDeCommande : public QObject {
     }
   }
 
+  // Output that cannot be written is a failure the caller sees.
+  void aideEtVersionSortiePleine_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--version") << "--version";
+    QTest::newRow("--help") << "--help";
+  }
+
+  void aideEtVersionSortiePleine() {
+    QFETCH(QString, option);
+    QProcess krova;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environnement.remove(QLatin1String(variable));
+    krova.setProcessEnvironment(environnement);
+    krova.setStandardOutputFile(QStringLiteral("/dev/full"));
+    krova.start(QStringLiteral(KROVA_PROGRAMME), {option});
+    QVERIFY(krova.waitForFinished());
+    QCOMPARE(krova.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krova.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(krova.readAllStandardError()),
+             QStringLiteral("krova : écriture sur la sortie standard impossible\n"));
+  }
+
   void fichierDemande_data() {
     QTest::addColumn<std::vector<std::string>>("arguments");
     QTest::addColumn<std::string>("fichier");
