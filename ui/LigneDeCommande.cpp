@@ -66,5 +66,10 @@ std::string FichierDemande(int argc, char** argv) {
   int premier = 1;
   if (premier < argc && std::strcmp(argv[premier], "--") == 0) ++premier;
   if (premier >= argc || argv[premier][0] == '\0') return {};
-  return std::filesystem::absolute(argv[premier]).lexically_normal().string();
+  // "." and doubled slashes go, ".." stays: the folder before it may be a
+  // symbolic link, and dropping both would name another file.
+  std::filesystem::path chemin;
+  for (const std::filesystem::path& element : std::filesystem::absolute(argv[premier]))
+    if (!element.empty() && element != ".") chemin /= element;
+  return chemin.string();
 }

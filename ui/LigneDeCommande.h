@@ -9,5 +9,6 @@
 void TraiterAideEtVersion(int argc, char** argv);
 
 // The file named on the command line (the first argument, or the one after
-// "--"), its bytes as given, made absolute; empty when there is none.
+// "--"), its bytes as given, made absolute (".." kept); empty when there is
+// none.
 std::string FichierDemande(int argc, char** argv);

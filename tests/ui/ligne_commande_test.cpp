@@ -95,7 +95,8 @@ class TestLigneDeCommande : public QObject {
     const std::string ici = std::filesystem::current_path().string();
     QTest::newRow("aucun") << std::vector<std::string>{"krova"} << std::string();
     QTest::newRow("relatif") << std::vector<std::string>{"krova", "a.bmp"} << ici + "/a.bmp";
-    QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/../y/a.bmp"} << std::string("/y/a.bmp");
+    QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/./y//a.bmp"} << std::string("/x/y/a.bmp");
+    QTest::newRow("..") << std::vector<std::string>{"krova", "/x/../a.bmp"} << std::string("/x/../a.bmp");
     QTest::newRow("apres --") << std::vector<std::string>{"krova", "--", "--help"} << ici + "/--help";
     QTest::newRow("option inconnue") << std::vector<std::string>{"krova", "-x.bmp"} << ici + "/-x.bmp";
     QTest::newRow("pas UTF-8") << std::vector<std::string>{"krova", "/t/\xE9t\xE9.bmp"}
@@ -110,6 +111,20 @@ class TestLigneDeCommande : public QObject {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     TraiterAideEtVersion(int(argv.size()), argv.data());
     QCOMPARE(FichierDemande(int(argv.size()), argv.data()), fichier);
+  }
+
+  // "lien/../x.bmp" with "lien" a symbolic link names the file beside the
+  // link's target, not the one beside the link.
+  void fichierDemandeApresLien() {
+    const std::filesystem::path dossier = DossierTemporaire();
+    std::filesystem::create_directories(dossier / "vrai/sous");
+    std::filesystem::create_directory(dossier / "ici");
+    std::filesystem::create_directory_symlink("../vrai/sous", dossier / "ici/lien");
+    EcrireFichier((dossier / "vrai/x.bmp").string(), FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+    EcrireFichier((dossier / "ici/x.bmp").string(), FabriquerBmp(Description(1, 1, 24, LignesDImage(1, 1, 24))));
+    std::string argument = (dossier / "ici/lien/../x.bmp").string();
+    char* argv[] = {const_cast<char*>("krova"), argument.data()};
+    QVERIFY(std::filesystem::equivalent(FichierDemande(2, argv), dossier / "vrai/x.bmp"));
   }
 
   // Opened by its bytes, shown with replacement characters.
