@@ -15,6 +15,9 @@ struct BilanImportation {
   bool espaceCouleurs = false;  // the header's colour-space and profile data were not kept
 };
 
+// The info header sizes ImporterFichier reads.
+bool TailleEnteteImportable(uint32_t taille);
+
 class TFichierBitmap {
  public:
   TFichierBitmap();   // Create: every field zero, false or null

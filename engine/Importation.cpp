@@ -60,10 +60,14 @@ bool EnteteOs2Version2(uint32_t taille) {
          taille != 56;
 }
 
-bool TailleEnteteConnue(uint32_t taille) {
+}  // namespace
+
+bool TailleEnteteImportable(uint32_t taille) {
   return taille == ENTETE_OS2_1 || taille == 40 || taille == 52 || taille == 56 || EnteteOs2Version2(taille) ||
          taille == 108 || taille == 124;
 }
+
+namespace {
 
 // The refusal of a compression this header version and depth cannot have, or none.
 const char* RefusCompression(const Source& s) {
@@ -148,7 +152,7 @@ std::string LireEntete(FichierLecture& fichier, Source& s) {
   uint8_t entete[ENTETE_MAX] = {};
   fichier.Lire(entete, 4);
   s.tailleEntete = Lire32(entete);
-  if (!TailleEnteteConnue(s.tailleEntete)) return "Mauvaise version des entêtes.";
+  if (!TailleEnteteImportable(s.tailleEntete)) return "Mauvaise version des entêtes.";
   fichier.Lire(entete + 4, s.tailleEntete - 4);
   if (s.tailleEntete == ENTETE_OS2_1) {
     s.largeur = Lire16(entete + 4);

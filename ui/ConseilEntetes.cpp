@@ -30,11 +30,14 @@ TConseilEntetes::TConseilEntetes(const TFichierBitmap& bitmap, const std::string
     if (message.texte != REFUS_VERSION || !message.fichier.empty()) return FPrecedent(message);
     Message conseil = message;
     conseil.fichier = chemin;
-    conseil.cause = QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 "
-                                   "octets, que « krova-lot importer %2 -o CLASSIQUE.bmp » écrit")
-                        .arg(bitmap.FEnteteInfo.biSize)
-                        .arg(PourLeShell(QFile::decodeName(QByteArray::fromStdString(chemin))))
-                        .toStdString();
+    const uint32_t taille = bitmap.FEnteteInfo.biSize;
+    QString cause = QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets")
+                        .arg(taille);
+    // The command only where the importer reads that header.
+    if (TailleEnteteImportable(taille))
+      cause += QStringLiteral(", que « krova-lot importer %1 -o CLASSIQUE.bmp » écrit")
+                   .arg(PourLeShell(QFile::decodeName(QByteArray::fromStdString(chemin))));
+    conseil.cause = cause.toStdString();
     return FPrecedent(conseil);
   });
 }

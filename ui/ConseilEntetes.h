@@ -2,8 +2,8 @@
 // The editor reads only the 40-byte info header; the versions other programs
 // write by default (V4, V5) are refused with the reader's message. While a
 // TConseilEntetes lives, that refusal carries in its details the header size
-// found and the batch command that brings the file into the form the editor
-// opens.
+// found and, where the importer reads that header, the batch command that
+// brings the file into the form the editor opens.
 #include <string>
 
 #include "platform/MessageBox.h"

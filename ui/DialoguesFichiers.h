@@ -28,8 +28,9 @@ DialoguesFichiers* Dialogues();
 DialoguesFichiers* InstallerDialogues(DialoguesFichiers* dialogues);
 
 // Qt file dialogs. The open dialogs accept only an existing file; the save
-// dialogs accept a new name and ask before replacing a file; all four
-// complete a name typed without extension. The image dialogs start on the
+// dialogs accept a new name and ask before replacing a file; all but the
+// image open dialog complete a name typed without extension (that one takes
+// the name as typed). The image dialogs start on the
 // image shown (else the file last chosen in them, else the open dialog in
 // the samples' folder); the palette dialogs on the palette last loaded or
 // saved, else in the image's folder.

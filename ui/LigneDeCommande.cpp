@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -26,6 +28,18 @@ Options Definir(QCommandLineParser& analyse) {
                                 QStringLiteral("[FICHIER]"));
   return options;
 }
+
+// Ends the program once `texte` is on standard output; a text that could not
+// be written all (a full disk, a closed pipe) is a failure, not a success.
+[[noreturn]] void Afficher(const QString& texte) {
+  const QByteArray octets = texte.toUtf8();
+  if (std::fwrite(octets.constData(), 1, size_t(octets.size()), stdout) != size_t(octets.size()) ||
+      std::fflush(stdout) != 0) {
+    std::fputs("krova : écriture sur la sortie standard impossible\n", stderr);
+    std::exit(EXIT_FAILURE);
+  }
+  std::exit(EXIT_SUCCESS);
+}
 }  // namespace
 
 void TraiterAideEtVersion(int argc, char** argv) {
@@ -42,13 +56,20 @@ void TraiterAideEtVersion(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(KROVA_VERSION));
   QTranslator traduction;
   TraduireQtEnFrancais(traduction);
-  if (analyse.isSet(options.version)) analyse.showVersion();
-  analyse.showHelp();
+  if (analyse.isSet(options.version))
+    Afficher(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+             QLatin1Char('\n'));
+  Afficher(analyse.helpText());
 }
 
 std::string FichierDemande(int argc, char** argv) {
   int premier = 1;
   if (premier < argc && std::strcmp(argv[premier], "--") == 0) ++premier;
   if (premier >= argc || argv[premier][0] == '\0') return {};
-  return std::filesystem::absolute(argv[premier]).lexically_normal().string();
+  // "." and doubled slashes go, ".." stays: the folder before it may be a
+  // symbolic link, and dropping both would name another file.
+  std::filesystem::path chemin;
+  for (const std::filesystem::path& element : std::filesystem::absolute(argv[premier]))
+    if (!element.empty() && element != ".") chemin /= element;
+  return chemin.string();
 }

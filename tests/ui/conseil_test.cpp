@@ -32,6 +32,8 @@ class TestConseil : public QObject {
     QTest::newRow("V4, nom a citer") << 108u << "l'image 1.bmp"
                                      << "krova-lot importer '%1/l'\\''image 1.bmp' -o CLASSIQUE.bmp";
     QTest::newRow("OS/2") << 12u << "os2.bmp" << "krova-lot importer %1/os2.bmp -o CLASSIQUE.bmp";
+    // A size the importer refuses too: no command that would fail the same way.
+    QTest::newRow("inconnue") << 200u << "inconnue.bmp" << QString();
   }
 
   void tailleEtCommande() {
@@ -51,11 +53,10 @@ class TestConseil : public QObject {
     QCOMPARE(m.texte, std::string("Mauvaise version des entêtes."));
     QCOMPARE(m.titre, std::string("KRova"));
     QCOMPARE(m.fichier, chemin.toStdString());
-    QCOMPARE(QString::fromStdString(m.cause),
-             QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets, "
-                            "que « %2 » écrit")
-                 .arg(biSize)
-                 .arg(commande.arg(dossier)));
+    QString cause = QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets")
+                        .arg(biSize);
+    if (!commande.isEmpty()) cause += QStringLiteral(", que « %1 » écrit").arg(commande.arg(dossier));
+    QCOMPARE(QString::fromStdString(m.cause), cause);
     // Only while the file is read: other messages are as they were.
     MessageBox("Mauvaise version des entêtes.", "KRova");
     QVERIFY(messages.messages.back().cause.empty());

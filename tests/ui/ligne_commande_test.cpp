@@ -66,13 +66,37 @@ class TestLigneDeCommande : public QObject {
     }
   }
 
+  // Output that cannot be written is a failure the caller sees.
+  void aideEtVersionSortiePleine_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--version") << "--version";
+    QTest::newRow("--help") << "--help";
+  }
+
+  void aideEtVersionSortiePleine() {
+    QFETCH(QString, option);
+    QProcess krova;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environnement.remove(QLatin1String(variable));
+    krova.setProcessEnvironment(environnement);
+    krova.setStandardOutputFile(QStringLiteral("/dev/full"));
+    krova.start(QStringLiteral(KROVA_PROGRAMME), {option});
+    QVERIFY(krova.waitForFinished());
+    QCOMPARE(krova.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krova.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(krova.readAllStandardError()),
+             QStringLiteral("krova : écriture sur la sortie standard impossible\n"));
+  }
+
   void fichierDemande_data() {
     QTest::addColumn<std::vector<std::string>>("arguments");
     QTest::addColumn<std::string>("fichier");
     const std::string ici = std::filesystem::current_path().string();
     QTest::newRow("aucun") << std::vector<std::string>{"krova"} << std::string();
     QTest::newRow("relatif") << std::vector<std::string>{"krova", "a.bmp"} << ici + "/a.bmp";
-    QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/../y/a.bmp"} << std::string("/y/a.bmp");
+    QTest::newRow("absolu") << std::vector<std::string>{"krova", "/x/./y//a.bmp"} << std::string("/x/y/a.bmp");
+    QTest::newRow("..") << std::vector<std::string>{"krova", "/x/../a.bmp"} << std::string("/x/../a.bmp");
     QTest::newRow("apres --") << std::vector<std::string>{"krova", "--", "--help"} << ici + "/--help";
     QTest::newRow("option inconnue") << std::vector<std::string>{"krova", "-x.bmp"} << ici + "/-x.bmp";
     QTest::newRow("pas UTF-8") << std::vector<std::string>{"krova", "/t/\xE9t\xE9.bmp"}
@@ -87,6 +111,20 @@ class TestLigneDeCommande : public QObject {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     TraiterAideEtVersion(int(argv.size()), argv.data());
     QCOMPARE(FichierDemande(int(argv.size()), argv.data()), fichier);
+  }
+
+  // "lien/../x.bmp" with "lien" a symbolic link names the file beside the
+  // link's target, not the one beside the link.
+  void fichierDemandeApresLien() {
+    const std::filesystem::path dossier = DossierTemporaire();
+    std::filesystem::create_directories(dossier / "vrai/sous");
+    std::filesystem::create_directory(dossier / "ici");
+    std::filesystem::create_directory_symlink("../vrai/sous", dossier / "ici/lien");
+    EcrireFichier((dossier / "vrai/x.bmp").string(), FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+    EcrireFichier((dossier / "ici/x.bmp").string(), FabriquerBmp(Description(1, 1, 24, LignesDImage(1, 1, 24))));
+    std::string argument = (dossier / "ici/lien/../x.bmp").string();
+    char* argv[] = {const_cast<char*>("krova"), argument.data()};
+    QVERIFY(std::filesystem::equivalent(FichierDemande(2, argv), dossier / "vrai/x.bmp"));
   }
 
   // Opened by its bytes, shown with replacement characters.
