@@ -61,8 +61,16 @@ void RefuserSiSauvegardeLaissee(const Cible& cible) {
   for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
     const std::string chemin = dossier + "/" + nom;
     struct stat etat;
-    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) == 0)
+    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // $TMPDIR is shared: anyone may take the name there. Only a file this
+    // saver or the target's owner could have left is offered as the old
+    // content, never one that a copy back would put over the target blindly.
+    const bool laissee = S_ISREG(etat.st_mode) && etat.st_nlink == 1 &&
+                         (etat.st_uid == ::geteuid() || etat.st_uid == cible.etat.st_uid);
+    if (laissee)
       cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
+    cible.Echec(EEXIST, "le nom de sa sauvegarde est pris par « " + chemin +
+                            " », qui n'est pas une sauvegarde de ce fichier");
   }
 }
 

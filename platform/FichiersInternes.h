@@ -121,6 +121,8 @@ std::unique_ptr<StrategieEcriture> NouvelleReecriture(Cible cible);
 
 // A backup left by an interrupted in-place rewrite of this file, beside it
 // or in $TMPDIR, stops the save: the target may be the half-written one.
+// Another file under that name (another user's, a link) stops it too, and
+// is named as no backup of it.
 // An in-place rewrite looks once it holds the lock, so that the backup of
 // one under way is not taken for a left one.
 void RefuserSiSauvegardeLaissee(const Cible& cible);

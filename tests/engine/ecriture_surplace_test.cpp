@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -556,6 +557,63 @@ std::string EcartsDeCeQueLeRenommageNeGardePas() {
 TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
   std::string raison;
   const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDeCeQueLeRenommageNeGardePas, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
+}
+
+// A file under the backup's name that neither the saver nor the file's
+// owner could have left (anyone may create names in $TMPDIR) is not offered
+// as the old content: the save is refused, naming it as no backup.
+std::string EcartsDUnNomDeSauvegardePris() {
+  std::string rapport;
+  struct Cas {
+    const char* nom;
+    uid_t proprietaire;
+    bool lien;
+    bool laissee;  // taken for a backup left by an interrupted save
+  };
+  const Cas cas[] = {
+      {"fichier de l'enregistreur", 0, false, true},
+      {"fichier d'un autre utilisateur", AUTRE_PROPRIETAIRE, false, false},
+      {"lien symbolique", 0, true, false},
+  };
+  for (const Cas& c : cas) {
+    const std::string dossier = DossierTemporaire();
+    const std::string cible = dossier + "/f.bmp";
+    EcrireFichier(cible, ANCIEN);
+    fs::create_hard_link(cible, dossier + "/g.bmp");  // rewritten in place
+    struct stat etat;
+    ::stat(cible.c_str(), &etat);
+    char nom[64];
+    std::snprintf(nom, sizeof nom, ".krova-ancien-%llx-%llx", static_cast<unsigned long long>(etat.st_dev),
+                  static_cast<unsigned long long>(etat.st_ino));
+    const std::string pris = dossier + "/" + nom;
+    if (c.lien)
+      fs::create_symlink("ailleurs", pris);
+    else
+      EcrireFichier(pris, {'p', 'i', 'e', 'g', 'e'});
+    if (!c.lien && ::chown(pris.c_str(), c.proprietaire, c.proprietaire) != 0) {
+      rapport += std::string(c.nom) + " : chown refusé\n";
+      continue;
+    }
+    std::string ecart;
+    try {
+      EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
+      ecart += " pas refusé;";
+    } catch (const EInOutError& erreur) {
+      const bool interrompue = erreur.Cause.find("interrompue") != std::string::npos;
+      if (interrompue != c.laissee || erreur.Cause.find(pris) == std::string::npos)
+        ecart += " « " + erreur.Cause + " »;";
+    }
+    if (LireFichier(cible) != ANCIEN) ecart += " cible changée;";
+    if (!ecart.empty()) rapport += std::string(c.nom) + " :" + ecart + "\n";
+  }
+  return rapport;
+}
+
+TEST(EcritureSurPlace, UnNomDeSauvegardePrisNEstPasPrisPourLAncienContenu) {
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDUnNomDeSauvegardePris, raison);
   if (!ecarts) GTEST_SKIP() << raison;
   EXPECT_EQ(*ecarts, "");
 }
