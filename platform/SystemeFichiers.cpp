@@ -100,7 +100,7 @@ int SystemeFichiers::Verrouiller(int descripteur, short type) {
   for (int essai = 0;; ++essai) {
     if (::fcntl(descripteur, F_OFD_SETLK, &verrou) == 0) return 0;
     if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || essai == ESSAIS) {
-      if (errno == EACCES) errno = EAGAIN;
+      if (errno == EACCES || errno == EINTR) errno = EAGAIN;  // still held by another
       return -1;
     }
     const struct timespec pause = {0, PAUSE_NS};
