@@ -57,8 +57,8 @@ void TraiterAideEtVersion(int argc, char** argv) {
   QTranslator traduction;
   TraduireQtEnFrancais(traduction);
   if (analyse.isSet(options.version))
-    Afficher(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
-             QLatin1Char('\n'));
+    Afficher(QCoreApplication::applicationName() + QStringLiteral(" (KRova) ") +
+             QCoreApplication::applicationVersion() + QLatin1Char('\n'));  // as krova-lot says it
   Afficher(analyse.helpText());
 }
 

@@ -36,7 +36,7 @@ class TestLigneDeCommande : public QObject {
   void aideEtVersion_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("debut");
-    const QString version = QStringLiteral("krova ") + QLatin1String(KROVA_VERSION) + QLatin1Char('\n');
+    const QString version = QStringLiteral("krova (KRova) ") + QLatin1String(KROVA_VERSION) + QLatin1Char('\n');
     QTest::newRow("--version") << "--version" << version;
     QTest::newRow("-v") << "-v" << version;
     QTest::newRow("--help") << "--help" << "Utilisation : ";
