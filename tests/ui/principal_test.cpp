@@ -94,7 +94,12 @@ QString EcrireBmp(const DescriptionBmp& description, const QString& nom = QStrin
 QString CheminAffiche(const QString& chemin) {
   const QString debut = QStringLiteral("Chemin  : ");
   const QFontMetrics mesure(FrmInfo->lbChemin->font());
-  return debut + mesure.elidedText(chemin, Qt::ElideMiddle, 273 - mesure.horizontalAdvance(debut));
+  QString texte;
+  for (int place = 273 - mesure.horizontalAdvance(debut); place > 0; --place) {
+    texte = debut + mesure.elidedText(chemin, Qt::ElideMiddle, place);
+    if (mesure.size(0, texte).width() <= 273) break;
+  }
+  return texte;
 }
 
 // 2 x 2 pixels, top row red, white; bottom row blue, green.
