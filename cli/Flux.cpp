@@ -36,26 +36,21 @@ std::size_t LireTout(int descripteur, unsigned char* destination, std::size_t ta
   return lus;
 }
 
-void EcrireTout(int descripteur, const unsigned char* source, std::size_t taille, const std::string& nom) {
-  for (std::size_t ecrits = 0; ecrits < taille;) {
-    const ssize_t n = ::write(descripteur, source + ecrits, taille - ecrits);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError::DepuisErrno(errno, nom);
-    }
-    ecrits += std::size_t(n);
-  }
-}
-
+// Writes all of `taille` bytes; false with errno set otherwise.
 bool Ecrire(int descripteur, const void* source, std::size_t taille) {
   const auto* octets = static_cast<const unsigned char*>(source);
   for (std::size_t ecrits = 0; ecrits < taille;) {
     const ssize_t n = ::write(descripteur, octets + ecrits, taille - ecrits);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     ecrits += std::size_t(n);
   }
   return true;
+}
+
+void EcrireTout(int descripteur, const unsigned char* source, std::size_t taille, const std::string& nom) {
+  if (!Ecrire(descripteur, source, taille)) throw EInOutError::DepuisErrno(errno, nom);
 }
 
 // The start a stream must bring before its size is known: the file header
@@ -137,14 +132,6 @@ ssize_t SystemeEntreeStandard::LireA(int descripteur, void* destination, std::si
 int SystemeEntreeStandard::Fermer(int descripteur) { return FSysteme.Fermer(descripteur); }
 
 bool EcrireBitmapSurFlux(const TFichierBitmap& bitmap, int descripteur) {
-  // The layout of SauvegarderFichier: the pixel offset is that of what is written.
-  BITMAPFILEHEADER entete = bitmap.FEnteteFichier;
-  entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (bitmap.FMasques ? 12 : 0) +
-                              uint32_t(bitmap.FTaillePalette));
-  const BITMAPINFOHEADER& info = bitmap.FInfo != nullptr ? bitmap.FInfo->bmiHeader : bitmap.FEnteteInfo;
-  const uint32_t masques[3] = {bitmap.FMasqueRouge, bitmap.FMasqueVert, bitmap.FMasqueBleu};
-  return Ecrire(descripteur, &entete, sizeof entete) && Ecrire(descripteur, &info, sizeof info) &&
-         (!bitmap.FMasques || Ecrire(descripteur, masques, sizeof masques)) &&
-         Ecrire(descripteur, bitmap.FPalette, std::size_t(std::max(bitmap.FTaillePalette, 0))) &&
-         Ecrire(descripteur, bitmap.FPixels, std::size_t(std::max(bitmap.FTailleImage, 0)));
+  return bitmap.EcrireBlocs(
+      [descripteur](const void* source, std::size_t taille) { return Ecrire(descripteur, source, taille); });
 }

@@ -5,9 +5,7 @@
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 
-bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
-  if (!ContientImage()) return false;
-
+bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size_t)>& ecrire) const {
   // Offset and size follow the layout written wherever it differs from the
   // one read (a gap before the rows; bytes after them, which the stored size
   // counts), so that other programs accept the saved file; a file written as
@@ -19,16 +17,20 @@ bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichie
   if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)
     entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
   const BITMAPINFOHEADER& info = FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo;
+  const uint32_t masques[3] = {FMasqueRouge, FMasqueVert, FMasqueBleu};
+  return ecrire(&entete, sizeof entete) && ecrire(&info, sizeof info) && (!FMasques || ecrire(masques, sizeof masques)) &&
+         (FTaillePalette <= 0 || ecrire(FPalette, size_t(FTaillePalette))) &&
+         (FTailleImage <= 0 || ecrire(FPixels, size_t(FTailleImage)));
+}
+
+bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
+  if (!ContientImage()) return false;
   try {
     FichierEcriture fichier(chemin, systeme);
-    fichier.Ecrire(&entete, sizeof entete);
-    fichier.Ecrire(&info, sizeof info);
-    if (FMasques) {
-      const uint32_t masques[3] = {FMasqueRouge, FMasqueVert, FMasqueBleu};
-      fichier.Ecrire(masques, sizeof masques);
-    }
-    if (FTaillePalette > 0) fichier.Ecrire(FPalette, size_t(FTaillePalette));
-    if (FTailleImage > 0) fichier.Ecrire(FPixels, size_t(FTailleImage));
+    EcrireBlocs([&fichier](const void* source, std::size_t taille) {
+      fichier.Ecrire(source, taille);
+      return true;
+    });
     fichier.Valider();
   } catch (const EInOutError& erreur) {
     MessageBox("Erreur de lecture", TITRE_KROVA, erreur.Fichier.empty() ? chemin : erreur.Fichier, erreur.Cause);

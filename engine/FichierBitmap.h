@@ -1,7 +1,9 @@
 #pragma once
 // TFichierBitmap: one Windows bitmap in memory, its headers, colour table or
 // bit-field masks and raw pixel rows, and every operation on them.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/BitmapTypes.h"
@@ -68,6 +70,9 @@ class TFichierBitmap {
   // Files, through the system's file calls unless a test supplies others
   void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
   bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  // The blocks of the .bmp file SauvegarderFichier writes, in order, handed
+  // to `ecrire` (for other outputs than a file); false as soon as it is.
+  bool EcrireBlocs(const std::function<bool(const void*, std::size_t)>& ecrire) const;
   // Reads the versions and compressions other programs write (every header
   // size, RLE, bit fields) into the state ChargerFichier leaves for the same
   // picture in the classic form; FCharge tells whether it was read.

@@ -218,6 +218,14 @@ TEST(LotCollections, FluxStandard) {
   EXPECT_EQ(r.statut, 0) << r.erreurs;
   const std::vector<uint8_t> attendu = Seul(entree, chaine);
   EXPECT_EQ(std::vector<uint8_t>(r.sortie.begin(), r.sortie.end()), attendu);
+  // A file with bytes after its rows, which its size counts: the layout
+  // written, and its size, are those of a save to a file.
+  DescriptionBmp suivi = Description(3, 2, 24, LignesDImage(3, 2, 24));
+  suivi.apres = {1, 2, 3, 4, 5, 6, 7};
+  const std::string avecSuite = DossierTemporaire() + "/suivi.bmp";
+  Poser(avecSuite, FabriquerBmp(suivi));
+  const Resultat versSortie = Lancer({avecSuite, "-o", "-"});
+  EXPECT_EQ(std::vector<uint8_t>(versSortie.sortie.begin(), versSortie.sortie.end()), Seul(avecSuite, {}));
   // To a file, from a stream cut short, to a full device.
   const std::string sortie = DossierTemporaire() + "/sortie.bmp";
   EXPECT_EQ(Lancer(Concatener(Concatener({"-"}, chaine), {"-o", sortie}), lancement).statut, 0);
