@@ -132,19 +132,18 @@ Operation LireOperation(Lecteur& lecteur, const std::string& nom) {
   const std::optional<TypeOperation> type = TypeDOperation(nom);
   if (!type) throw ErreurUsage("opération inconnue « " + nom + " »");
 
-  Operation op{*type, 0, 0, 0, {}};
+  Operation op{*type};
   switch (op.type) {
     case TypeOperation::Ajuster:
-      op.a = lecteur.Nombre(nom, "pourcentage de rouge", -100, 100);
-      op.b = lecteur.Nombre(nom, "pourcentage de vert", -100, 100);
-      op.c = lecteur.Nombre(nom, "pourcentage de bleu", -100, 100);
+      op.rouge = lecteur.Nombre(nom, "pourcentage de rouge", -100, 100);
+      op.vert = lecteur.Nombre(nom, "pourcentage de vert", -100, 100);
+      op.bleu = lecteur.Nombre(nom, "pourcentage de bleu", -100, 100);
       break;
     case TypeOperation::Griser:
-      op.a = lecteur.Nombre(nom, "intensité", 0, 100);
+      op.intensite = lecteur.Nombre(nom, "intensité", 0, 100);
       break;
     case TypeOperation::En32Bits:
-      op.a = 255;
-      if (!lecteur.Fini() && RessembleANombre(lecteur.Courant())) op.a = lecteur.Nombre(nom, "alpha", 0, 255);
+      if (!lecteur.Fini() && RessembleANombre(lecteur.Courant())) op.alpha = lecteur.Nombre(nom, "alpha", 0, 255);
       break;
     case TypeOperation::ChargerPalette:
     case TypeOperation::EnregistrerPalette:
@@ -152,8 +151,8 @@ Operation LireOperation(Lecteur& lecteur, const std::string& nom) {
       break;
     case TypeOperation::Rendu:
     case TypeOperation::Palette:
-      op.a = lecteur.Nombre(nom, "largeur", 1, COTE_RENDU_MAX);
-      op.b = lecteur.Nombre(nom, "hauteur", 1, COTE_RENDU_MAX);
+      op.largeur = lecteur.Nombre(nom, "largeur", 1, COTE_RENDU_MAX);
+      op.hauteur = lecteur.Nombre(nom, "hauteur", 1, COTE_RENDU_MAX);
       op.fichier = lecteur.Fichier(nom, "fichier PNG");
       break;
     case TypeOperation::Horizontal:

@@ -40,9 +40,10 @@ extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, Sys
   // on a context over the painter. The image starts black, as the graphics
   // layer's bitmaps do; the palette gets the white background and brush of
   // its window, and the painter's black pen outlines the swatches.
-  QImage image(op.a, op.b, QImage::Format_RGB32);
+  QImage image(op.largeur, op.hauteur, QImage::Format_RGB32);
   if (image.isNull()) {
-    erreurs << "krova-lot : surface de dessin de " << op.a << " × " << op.b << " pixels impossible à créer\n";
+    erreurs << "krova-lot : surface de dessin de " << op.largeur << " × " << op.hauteur
+            << " pixels impossible à créer\n";
     return STATUT_ES;
   }
   image.fill(palette ? Qt::white : Qt::black);
@@ -55,7 +56,8 @@ extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, Sys
     QPainter peintre(&image);
     if (palette) peintre.setBrush(Qt::white);
     ContexteQt dc(peintre);
-    dessine = palette ? bitmap.AfficherPalette(dc.Handle(), op.a, op.b) : bitmap.Afficher(dc.Handle(), op.a, op.b);
+    dessine = palette ? bitmap.AfficherPalette(dc.Handle(), op.largeur, op.hauteur)
+                      : bitmap.Afficher(dc.Handle(), op.largeur, op.hauteur);
   }
   if (!dessine) {
     erreurs << "krova-lot : " << (palette ? "palette" : "image") << " non dessinée\n";

@@ -4,12 +4,13 @@
 // asked, so that every other run starts without loading Qt.
 #include <ostream>
 
-#include "cli/Lot.h"
+#include "cli/Commande.h"
+#include "platform/Fichiers.h"
 
 class TFichierBitmap;
 
 // Draws the image (Rendu) or its colour table on white (Palette) on an
-// op.a × op.b surface and writes it to op.fichier as PNG through the file
+// op.largeur × op.hauteur surface and writes it to op.fichier as PNG through the file
 // writer on `systeme`. Returns the exit status of the step. Safe to call
 // from several threads: the graphics layer is used by one at a time.
 extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme,

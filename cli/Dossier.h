@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/Entrees.h"
-#include "cli/Lot.h"
+#include "cli/Commande.h"
 #include "cli/Operations.h"
 
 // Returns the worst of the files' statuses; `bilan` adds the summary line.

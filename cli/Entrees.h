@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Lot.h"
+#include "cli/Commande.h"
 
 struct FichierLot {
   std::string chemin;

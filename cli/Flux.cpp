@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Lot.h"
+#include "cli/Commande.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 

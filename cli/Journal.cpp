@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli/Lot.h"
+#include "cli/Commande.h"
 
 namespace {
 constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};

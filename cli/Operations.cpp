@@ -85,10 +85,10 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
     case TypeOperation::Negatif: bitmap.Inverser(); break;
-    case TypeOperation::Ajuster: bitmap.AjusterCanaux(int8_t(op.a), int8_t(op.b), int8_t(op.c)); break;
-    case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.a)); break;
+    case TypeOperation::Ajuster: bitmap.AjusterCanaux(int8_t(op.rouge), int8_t(op.vert), int8_t(op.bleu)); break;
+    case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.intensite)); break;
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
-    case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.a)); break;
+    case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.alpha)); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
     case TypeOperation::Infos:

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Lot.h"
+#include "cli/Commande.h"
+#include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 
 class TFichierBitmap;

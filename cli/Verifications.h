@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/Entrees.h"
-#include "cli/Lot.h"
+#include "cli/Commande.h"
 
 // Where the file's result goes under -d (empty without -d).
 std::string Destination(const CommandeLot& commande, const FichierLot& fichier);
