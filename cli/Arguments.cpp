@@ -30,9 +30,10 @@ const char* const TEXTE_USAGE =
     "enregistrer-palette) : rien d'autre n'est écrit. Dans les noms de fichier\n"
     "des opérations, %f vaut le nom de l'entrée sans son extension ;\n"
     "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées.\n"
-    "Avant tout travail, une sortie qui est une entrée d'un autre fichier, deux\n"
-    "sorties qui sont un même fichier, ou un fichier écrit pour une entrée et\n"
-    "lu ou écrit pour une autre sont des erreurs d'usage.\n"
+    "Avant tout travail, une sortie qui est une entrée (sauf avec --sur-place,\n"
+    "ou -o pour l'unique fichier), deux sorties qui sont un même fichier, ou un\n"
+    "fichier écrit pour une entrée et lu ou écrit pour une autre sont des\n"
+    "erreurs d'usage.\n"
     "\n"
     "Opérations :\n"
     "  horizontal                 miroir gauche-droite\n"
@@ -53,6 +54,7 @@ const char* const TEXTE_USAGE =
     "Options :\n"
     "  -o SORTIE.bmp              écrit le résultat de l'unique entrée\n"
     "  -d DOSSIER                 écrit chaque résultat dans DOSSIER\n"
+    "  --sur-place                écrit chaque résultat sur son entrée\n"
     "  --liste FICHIER            lit les entrées dans FICHIER, une par ligne\n"
     "                             (- : l'entrée standard)\n"
     "  -0                         dans la liste, chaque nom finit par un octet nul\n"
@@ -181,6 +183,8 @@ void VerifierForme(const CommandeLot& commande) {
   if (commande.entrees.empty() && commande.liste.empty()) throw ErreurUsage("fichier d'entrée manquant");
   if (commande.listeNul && commande.liste.empty()) throw ErreurUsage("-0 ne va qu'avec --liste");
   if (!commande.dossier.empty() && !commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
+  if (commande.surPlace && (!commande.dossier.empty() || !commande.sortie.empty()))
+    throw ErreurUsage("--sur-place ne va ni avec -d ni avec -o");
   if (!commande.sortie.empty() && (commande.entrees.size() > 1 || !commande.liste.empty()))
     throw ErreurUsage(RAISON_SORTIE_UNIQUE);
   bool entreeStandard = commande.liste == FLUX_STANDARD;
@@ -188,6 +192,7 @@ void VerifierForme(const CommandeLot& commande) {
     if (entree == FLUX_STANDARD) {
       if (entreeStandard || commande.entrees.size() > 1 || !commande.dossier.empty() || commande.tranches != 0)
         throw ErreurUsage("« - » (l'entrée standard) ne va qu'en entrée unique, sans -d, --tranche ni --liste -");
+      if (commande.surPlace) throw ErreurUsage("--sur-place ne va pas avec « - » (l'entrée standard)");
       entreeStandard = true;
     }
   if (commande.sortie == FLUX_STANDARD)
@@ -245,6 +250,8 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
         commande.json = true;
       } else if (jeton == "--sync") {
         commande.synchroniser = true;
+      } else if (jeton == "--sur-place") {
+        commande.surPlace = true;
       } else {
         throw ErreurUsage("option inconnue « " + jeton + " »");
       }

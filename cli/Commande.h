@@ -51,6 +51,7 @@ struct CommandeLot {
   std::vector<Operation> operations;
   std::string sortie;   // -o, one input ("-" for standard output); empty: the image is not written
   std::string dossier;  // -d: each result goes to DOSSIER/<the input's name or path under its folder>
+  bool surPlace = false;  // --sur-place: each result replaces its input
   unsigned travailleurs = 0;  // -j: files processed at once, 0 for one per processor
   bool synchroniser = false;  // --sync: every output flushed to disk before returning
 };

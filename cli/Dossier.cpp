@@ -137,8 +137,10 @@ bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& f
 
 // The folders that received an output: the image's and those of the files
 // the operations wrote.
-std::vector<std::string> DossiersEcrits(const CommandeLot& commande) {
+std::vector<std::string> DossiersEcrits(const CommandeLot& commande, const std::vector<FichierLot>& entrees) {
   std::vector<std::string> fichiers;
+  if (commande.surPlace)
+    for (const FichierLot& f : entrees) fichiers.push_back(f.chemin);
   if (!commande.dossier.empty()) fichiers.push_back((std::filesystem::path(commande.dossier) / "x").string());
   if (!commande.sortie.empty() && commande.sortie != FLUX_STANDARD) fichiers.push_back(commande.sortie);
   for (const Operation& op : commande.operations)
@@ -151,10 +153,11 @@ std::vector<std::string> DossiersEcrits(const CommandeLot& commande) {
   return {dossiers.begin(), dossiers.end()};
 }
 
-// The last line of a batch of several files.
-void EcrireBilan(std::size_t reussis, std::size_t echecs, std::ostream& erreurs) {
-  erreurs << "krova-lot : " << reussis << (reussis > 1 ? " fichiers traités, " : " fichier traité, ") << echecs
-          << (echecs > 1 ? " échecs" : " échec") << '\n';
+// The last line of a batch of several files; it says when the results
+// were written over their inputs.
+void EcrireBilan(const CommandeLot& commande, std::size_t reussis, std::size_t echecs, std::ostream& erreurs) {
+  erreurs << "krova-lot : " << reussis << (reussis > 1 ? " fichiers traités" : " fichier traité")
+          << (commande.surPlace ? " sur place, " : ", ") << echecs << (echecs > 1 ? " échecs" : " échec") << '\n';
 }
 
 // A worker holds a few files open at once: its input, or its output's folder
@@ -183,10 +186,10 @@ unsigned TravailleursPossibles(unsigned voulus) {
 
 }  // namespace
 
-int Synchroniser(const CommandeLot& commande, std::ostream& erreurs) {
+int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::vector<FichierLot>& entrees) {
   std::set<dev_t> faits;
   int statut = STATUT_SUCCES;
-  for (const std::string& dossier : DossiersEcrits(commande)) {
+  for (const std::string& dossier : DossiersEcrits(commande, entrees)) {
     const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat etat;
     if (d >= 0 && ::fstat(d, &etat) == 0 && !faits.insert(etat.st_dev).second) {
@@ -207,7 +210,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
                       const ContexteFichier& contexte, bool bilan, std::ostream& sortie, std::ostream& erreurs,
                       bool terminal) {
   if (!commande.dossier.empty() && !CreerDossiers(commande, fichiers, erreurs)) {
-    if (bilan) EcrireBilan(0, fichiers.size(), erreurs);
+    if (bilan) EcrireBilan(commande, 0, fichiers.size(), erreurs);
     return STATUT_ES;
   }
   Resultats resultats(*contexte.systeme);
@@ -253,7 +256,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   for (std::thread& t : travailleurs) t.join();
 
   int statut = journal.Statut();
-  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
-  if (bilan) EcrireBilan(journal.Reussis(), journal.Echecs(), erreurs);
+  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs, fichiers));
+  if (bilan) EcrireBilan(commande, journal.Reussis(), journal.Echecs(), erreurs);
   return statut;
 }

@@ -13,5 +13,6 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
                       const ContexteFichier& contexte, bool bilan, std::ostream& sortie, std::ostream& erreurs,
                       bool terminal);
 
-// --sync: one syncfs per file system that received an output.
-int Synchroniser(const CommandeLot& commande, std::ostream& erreurs);
+// --sync: one syncfs per file system that received an output (with
+// --sur-place, those of `entrees`).
+int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::vector<FichierLot>& entrees = {});

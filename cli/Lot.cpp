@@ -70,7 +70,7 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
 
   ContexteFichier contexte{commande.importer, commande.json, separateurDecimal, &systeme, &systeme};
   int statut;
-  if (entrees.formeSimple && commande.dossier.empty()) {
+  if (entrees.formeSimple && commande.dossier.empty() && !commande.surPlace) {
     const std::string& entree = entrees.fichiers.front().chemin;
     std::unique_ptr<SystemeEntreeStandard> standard;
     if (entree == FLUX_STANDARD) {
@@ -85,7 +85,8 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
     statut = ExecuterSimple(commande, entree, contexte, sortie, erreurs);
     if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
   } else {
-    statut = ExecuterPlusieurs(commande, entrees.fichiers, contexte, !entrees.formeSimple, sortie, erreurs, terminal);
+    statut = ExecuterPlusieurs(commande, entrees.fichiers, contexte, !entrees.formeSimple || commande.surPlace, sortie,
+                               erreurs, terminal);
   }
   return statut;
 }

@@ -69,7 +69,7 @@ void VerifierFichiersDesOperations(const CommandeLot& commande, const EntreesLot
   };
   const std::vector<FichierLot>& fichiers = entrees.fichiers;
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    const std::string sortie = commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]);
+    const std::string sortie = Sortie(commande, fichiers[i]);
     if (!sortie.empty() && sortie != FLUX_STANDARD) {
       Usages& resultat = usages[normal(sortie)];
       resultat.ecrivains.insert(i);
@@ -142,14 +142,25 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
     if (fichiers[i].inode != 0) entreesParIdentite.emplace(Identite{fichiers[i].peripherique, fichiers[i].inode}, i);
   std::unordered_map<Identite, std::string, HacheIdentite> sorties;
   NomsPresents presents;
-  const auto verifier = [&](const std::string& sortie, std::size_t i) {
+  // Only the single-file form's -o may name its own input (as the editor's
+  // Sauvegarder does), and --sur-place asks it for every result. Elsewhere
+  // a result that is its own input (-d on the inputs' folder or a link to
+  // it, a link to the input, a %f file on it) is a slip that would destroy
+  // every input the run reads.
+  const bool simple = entrees.formeSimple && commande.dossier.empty();
+  const auto verifier = [&](const std::string& sortie, std::size_t i, bool resultat) {
     struct stat etat;
     if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
         ::stat(sortie.c_str(), &etat) != 0)
       return false;
     const Identite identite{etat.st_dev, etat.st_ino};
-    if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end() && e->second != i)
-      throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->second].chemin + " »");
+    if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end()) {
+      if (e->second != i)
+        throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->second].chemin + " »");
+      if (!simple && !(resultat && commande.surPlace))
+        throw ErreurUsage("la sortie « " + sortie + " » est son entrée « " + fichiers[i].chemin + " »" +
+                          (resultat ? " (--sur-place pour réécrire les entrées)" : ""));
+    }
     if (const auto [s, nouvelle] = sorties.emplace(identite, sortie); !nouvelle && s->second != sortie)
       throw ErreurUsage("les sorties « " + s->second + " » et « " + sortie + " » sont un même fichier");
     return true;
@@ -157,17 +168,21 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
   bool avecFichiers = false;
   for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    fichiers[i].resultatExistant =
-        verifier(commande.dossier.empty() ? commande.sortie : Destination(commande, fichiers[i]), i);
+    fichiers[i].resultatExistant = verifier(Sortie(commande, fichiers[i]), i, true);
     if (avecFichiers)
       for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin))
-        if (EcritUnFichier(op.type)) verifier(op.fichier, i);
+        if (EcritUnFichier(op.type)) verifier(op.fichier, i, false);
   }
 }
 
 }  // namespace
 
+std::string Sortie(const CommandeLot& commande, const FichierLot& fichier) {
+  return commande.dossier.empty() && !commande.surPlace ? commande.sortie : Destination(commande, fichier);
+}
+
 std::string Destination(const CommandeLot& commande, const FichierLot& fichier) {
+  if (commande.surPlace) return fichier.chemin;
   if (commande.dossier.empty()) return {};
   std::string destination = commande.dossier;
   if (destination.back() != '/') destination += '/';
@@ -178,9 +193,11 @@ void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
   // A folder (even of one file) or a part of the inputs has no single result
   // for -o: it would go unwritten.
   if (!entrees.formeSimple && !commande.sortie.empty()) throw ErreurUsage(RAISON_SORTIE_UNIQUE);
-  if (!entrees.formeSimple && commande.dossier.empty() && ChaineChangeLImage(commande.operations))
+  if (!entrees.formeSimple && commande.dossier.empty() && !commande.surPlace &&
+      ChaineChangeLImage(commande.operations))
     throw ErreurUsage("plusieurs entrées : -d DOSSIER manque pour les images changées");
   VerifierNoms(commande, entrees);
-  if (!entrees.formeSimple || !commande.dossier.empty()) VerifierFichiersDesOperations(commande, entrees);
+  if (!entrees.formeSimple || !commande.dossier.empty() || commande.surPlace)
+    VerifierFichiersDesOperations(commande, entrees);
   VerifierIdentites(commande, entrees);
 }

@@ -6,8 +6,10 @@
 #include "cli/Entrees.h"
 #include "cli/Commande.h"
 
-// Where the file's result goes under -d (empty without -d).
+// Where the file's result goes under -d or --sur-place (empty without either).
 std::string Destination(const CommandeLot& commande, const FichierLot& fichier);
+// Where the file's result goes: Destination, or -o.
+std::string Sortie(const CommandeLot& commande, const FichierLot& fichier);
 
 // Throws ErreurUsage with the first conflict found. Every input and every
 // output that exists already is identified by device and inode, so a link

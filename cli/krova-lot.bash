@@ -20,7 +20,7 @@ _krova_lot() {
     local avant2=${COMP_WORDS[COMP_CWORD-2]:-} avant3=${COMP_WORDS[COMP_CWORD-3]:-}
     local operations="horizontal vertical negatif ajuster griser 24bits 32bits charger-palette
         enregistrer-palette infos rendu palette"
-    local options="-o -d -j --sync --liste -0 -L --json --tranche --help -h --aide --version --"
+    local options="-o -d --sur-place -j --sync --liste -0 -L --json --tranche --help -h --aide --version --"
     COMPREPLY=()
 
     # The words an option or an operation takes: names, or numbers (nothing offered).
