@@ -12,6 +12,7 @@
 
 #include "cli/Commande.h"
 #include "engine/FichierBitmap.h"
+#include "platform/Dispositions.h"
 #include "platform/EInOutError.h"
 
 namespace {
@@ -55,27 +56,30 @@ void EcrireTout(int descripteur, const unsigned char* source, std::size_t taille
 
 // The start a stream must bring before its size is known: the file header
 // and the info header up to biSizeImage.
-constexpr std::size_t DEBUT_ENTETES = 14 + 24;
+constexpr std::size_t INFO = EnteteFichier::OCTETS;  // where the info header starts
+constexpr std::size_t DEBUT_ENTETES = INFO + EnteteInfo::TAILLE_IMAGE + 4;
 // Beyond the info header, the most a colour area can hold: masks and 256 entries.
 constexpr uint64_t ZONE_COULEURS_MAX = 16 + 256 * 4;
 
 }  // namespace
 
 uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) {
-  if (lus < 18) return lus;
-  const uint64_t tailleFichier = Mot32(debut + 2), decalage = Mot32(debut + 10), tailleInfo = Mot32(debut + 14);
+  if (lus < INFO + 4) return lus;
+  const uint64_t tailleFichier = Mot32(debut + EnteteFichier::TAILLE),
+                 decalage = Mot32(debut + EnteteFichier::DECALAGE), tailleInfo = Mot32(debut + INFO);
   uint64_t largeur = 0, lignes = 0, bpp = 0, compression = BI_RGB, tailleImage = 0;
-  if (tailleInfo == 12 && lus >= 26) {
-    largeur = Mot16(debut + 18);
-    lignes = Mot16(debut + 20);
-    bpp = Mot16(debut + 24);
+  if (tailleInfo == EnteteCore::OCTETS && lus >= INFO + EnteteCore::OCTETS) {
+    largeur = Mot16(debut + INFO + EnteteCore::LARGEUR);
+    lignes = Mot16(debut + INFO + EnteteCore::HAUTEUR);
+    bpp = Mot16(debut + INFO + EnteteCore::PROFONDEUR);
   } else if (lus >= DEBUT_ENTETES) {
-    const int32_t l = int32_t(Mot32(debut + 18)), h = int32_t(Mot32(debut + 22));
+    const int32_t l = int32_t(Mot32(debut + INFO + EnteteInfo::LARGEUR)),
+                  h = int32_t(Mot32(debut + INFO + EnteteInfo::HAUTEUR));
     largeur = l < 0 ? uint64_t(-int64_t(l)) : uint64_t(l);
     lignes = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
-    bpp = Mot16(debut + 28);
-    compression = Mot32(debut + 30);
-    tailleImage = Mot32(debut + 34);
+    bpp = Mot16(debut + INFO + EnteteInfo::PROFONDEUR);
+    compression = Mot32(debut + INFO + EnteteInfo::COMPRESSION);
+    tailleImage = Mot32(debut + INFO + EnteteInfo::TAILLE_IMAGE);
   }
   // No picture a loader accepts needs more: the header's own sizes are 32
   // bits, and an image of more than 2 GB is refused. Past it, dimensions
@@ -87,7 +91,7 @@ uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) {
   // them at worst (one two-byte run per pixel and an end of line per row).
   if (compression == BI_RLE8 || compression == BI_RLE4) pixels = tailleImage != 0 ? tailleImage : lignes * (2 * largeur + 2) + 2;
   pixels = std::min(std::max(pixels, tailleImage), PIXELS_MAX);
-  const uint64_t couleurs = std::max(decalage, 14 + std::min<uint64_t>(tailleInfo, 1u << 16) + ZONE_COULEURS_MAX);
+  const uint64_t couleurs = std::max(decalage, INFO + std::min<uint64_t>(tailleInfo, 1u << 16) + ZONE_COULEURS_MAX);
   return std::max({uint64_t(lus), tailleFichier, couleurs + pixels});
 }
 

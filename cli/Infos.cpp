@@ -5,6 +5,7 @@
 
 #include "engine/FichierBitmap.h"
 #include "engine/Proprietes.h"
+#include "platform/Dispositions.h"
 #include "platform/Fichiers.h"
 
 namespace {
@@ -61,16 +62,18 @@ EnteteLue LireEntete(const std::string& chemin, SystemeFichiers& systeme) {
   FichierLecture fichier(systeme);
   if (!fichier.Ouvrir(chemin)) return e;
   e.octets = fichier.Taille();
-  unsigned char octets[14 + 20] = {};
+  constexpr std::size_t INFO = EnteteFichier::OCTETS;  // where the info header starts
+  unsigned char octets[INFO + EnteteInfo::TAILLE_IMAGE] = {};
   const std::size_t lus = fichier.LireAuPlus(octets, sizeof octets);
   const auto mot32 = [&octets](std::size_t i) {
     return uint32_t(octets[i]) | uint32_t(octets[i + 1]) << 8 | uint32_t(octets[i + 2]) << 16 |
            uint32_t(octets[i + 3]) << 24;
   };
-  if (lus >= 18) e.taille = mot32(14);
-  if (e.taille >= 16 && lus >= 34) {  // the core header (12 bytes) has unsigned 16-bit sides and no compression
-    e.deHautEnBas = int32_t(mot32(22)) < 0;
-    e.compression = mot32(30);
+  if (lus >= INFO + 4) e.taille = mot32(INFO + EnteteInfo::TAILLE);
+  // The core header (12 bytes) has unsigned 16-bit sides and no compression.
+  if (e.taille >= 16 && lus >= INFO + EnteteInfo::TAILLE_IMAGE) {
+    e.deHautEnBas = int32_t(mot32(INFO + EnteteInfo::HAUTEUR)) < 0;
+    e.compression = mot32(INFO + EnteteInfo::COMPRESSION);
   }
   return e;
 }

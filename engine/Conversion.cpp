@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/FichierBitmap.h"
+#include "platform/Dispositions.h"
 #include "platform/Memoire.h"
 
 namespace {
@@ -53,10 +54,10 @@ void Convertir(TFichierBitmap& b, uint8_t alpha) {
   b.FNbCouleurs = 0;
   b.FTaillePalette = 0;
   b.FMasques = false;
-  b.FEnteteFichier.bfOffBits = 54;
-  b.FEnteteFichier.bfSize = uint32_t(54 + taille);
+  b.FEnteteFichier.bfOffBits = EnteteFichier::OCTETS + EnteteInfo::OCTETS;
+  b.FEnteteFichier.bfSize = uint32_t(b.FEnteteFichier.bfOffBits + taille);
   BITMAPINFOHEADER& e = b.FEnteteInfo;
-  e.biSize = 40;
+  e.biSize = EnteteInfo::OCTETS;
   e.biBitCount = uint16_t(cible);
   e.biCompression = BI_RGB;
   e.biSizeImage = uint32_t(taille);

@@ -1,6 +1,7 @@
 // The .bmp writer: headers, masks, colour table and pixel rows, one after the
 // other, through the file writer, which keeps the old file on any failure.
 #include "engine/FichierBitmap.h"
+#include "platform/Dispositions.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
@@ -11,7 +12,7 @@ bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size
   // counts), so that other programs accept the saved file; a file written as
   // it was read keeps its header as it stands.
   BITMAPFILEHEADER entete = FEnteteFichier;
-  entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (FMasques ? 12 : 0) +
+  entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + (FMasques ? EnteteInfo::OCTETS_MASQUES : 0) +
                               uint32_t(FTaillePalette));
   const uint64_t taille = uint64_t(entete.bfOffBits) + uint64_t(FTailleImage);
   if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Dispositions.h"
 #include "platform/Memoire.h"
 #include "platform/MessageBox.h"
 
@@ -43,8 +44,8 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
     std::memcpy(FInfo, &FEnteteInfo, sizeof(BITMAPINFOHEADER));
     FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
     // The colour area holds the three masks of a bit-field image, else the table.
-    const int32_t zone = FMasques ? 12 : FTaillePalette;
-    if (zone > 0 && source->FPalette != nullptr && FTailleInfo >= 40 + zone)
+    const int32_t zone = FMasques ? int32_t(EnteteInfo::OCTETS_MASQUES) : FTaillePalette;
+    if (zone > 0 && source->FPalette != nullptr && FTailleInfo >= int32_t(EnteteInfo::OCTETS) + zone)
       std::memcpy(FPalette, source->FPalette, size_t(zone));
   }
   FPixels = pixels.release();
@@ -82,7 +83,7 @@ uint8_t TFichierBitmap::NbBitsMasque(uint32_t masque) { return uint8_t(Canal(mas
 
 int32_t TFichierBitmap::NbEntrees() const {
   if (FInfo == nullptr || FPalette == nullptr) return 0;
-  return std::clamp(FNbCouleurs, 0, std::max(FTailleInfo - 40, 0) / 4);
+  return std::clamp(FNbCouleurs, 0, std::max(FTailleInfo - int32_t(EnteteInfo::OCTETS), 0) / 4);
 }
 
 FormatPixels TFichierBitmap::Format() const {

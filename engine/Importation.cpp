@@ -9,6 +9,7 @@
 #include "engine/DecodageRle.h"
 #include "engine/Dimensions.h"
 #include "engine/FichierBitmap.h"
+#include "platform/Dispositions.h"
 #include "platform/Fichiers.h"
 #include "platform/Memoire.h"
 #include "platform/MessageBox.h"
@@ -18,13 +19,13 @@ namespace {
 // In an OS/2 2.x header, compression 3 is Huffman 1D rather than bit fields.
 constexpr uint32_t OS2_HUFFMAN_1D = 3;
 
-constexpr uint32_t ENTETE_OS2_1 = 12;
+constexpr uint32_t ENTETE_OS2_1 = EnteteCore::OCTETS;
 // An OS/2 2.x header may stop after any of its fields: 16 bytes at least,
 // 64 in full; the fields it leaves out are zero. Those of the first 40 bytes
 // take 4 bytes each, the next four 2 bytes (to 48), the last four 4 bytes.
 constexpr uint32_t ENTETE_OS2_2_MIN = 16;
-constexpr uint32_t ENTETE_OS2_2 = 64;
-constexpr uint32_t ENTETE_MAX = 124;
+constexpr uint32_t ENTETE_OS2_2 = EnteteInfo::OCTETS_OS2_2;
+constexpr uint32_t ENTETE_MAX = EnteteInfo::OCTETS_V5;
 constexpr int64_t TAILLE_ENTETE_FICHIER = sizeof(BITMAPFILEHEADER);
 constexpr int64_t TAILLE_ENTETE_INFO = sizeof(BITMAPINFOHEADER);
 
@@ -56,15 +57,16 @@ struct Source {
 
 bool EnteteOs2Version2(uint32_t taille) {
   const bool finDeChamp = taille > 40 && taille <= 48 ? taille % 2 == 0 : taille % 4 == 0;
-  return taille >= ENTETE_OS2_2_MIN && taille <= ENTETE_OS2_2 && finDeChamp && taille != 40 && taille != 52 &&
-         taille != 56;
+  return taille >= ENTETE_OS2_2_MIN && taille <= ENTETE_OS2_2 && finDeChamp && taille != EnteteInfo::OCTETS &&
+         taille != EnteteInfo::OCTETS_V2 && taille != EnteteInfo::OCTETS_V3;
 }
 
 }  // namespace
 
 bool TailleEnteteImportable(uint32_t taille) {
-  return taille == ENTETE_OS2_1 || taille == 40 || taille == 52 || taille == 56 || EnteteOs2Version2(taille) ||
-         taille == 108 || taille == 124;
+  return taille == ENTETE_OS2_1 || taille == EnteteInfo::OCTETS || taille == EnteteInfo::OCTETS_V2 ||
+         taille == EnteteInfo::OCTETS_V3 || EnteteOs2Version2(taille) || taille == EnteteInfo::OCTETS_V4 ||
+         taille == EnteteInfo::OCTETS_V5;
 }
 
 namespace {
@@ -151,23 +153,23 @@ void LigneDeux4(const uint8_t* s, uint8_t* d, int64_t largeur) {
 std::string LireEntete(FichierLecture& fichier, Source& s) {
   uint8_t entete[ENTETE_MAX] = {};
   fichier.Lire(entete, 4);
-  s.tailleEntete = Lire32(entete);
+  s.tailleEntete = Lire32(entete + EnteteInfo::TAILLE);
   if (!TailleEnteteImportable(s.tailleEntete)) return "Mauvaise version des entêtes.";
   fichier.Lire(entete + 4, s.tailleEntete - 4);
   if (s.tailleEntete == ENTETE_OS2_1) {
-    s.largeur = Lire16(entete + 4);
-    s.hauteur = Lire16(entete + 6);
-    s.nbBpp = Lire16(entete + 10);
+    s.largeur = Lire16(entete + EnteteCore::LARGEUR);
+    s.hauteur = Lire16(entete + EnteteCore::HAUTEUR);
+    s.nbBpp = Lire16(entete + EnteteCore::PROFONDEUR);
     s.octetsParEntree = 3;
   } else {
-    s.largeur = int32_t(Lire32(entete + 4));
-    s.hauteur = int32_t(Lire32(entete + 8));
-    s.nbBpp = Lire16(entete + 14);
-    s.compression = Lire32(entete + 16);
-    s.tailleDonnees = Lire32(entete + 20);
-    s.xPixelsParMetre = int32_t(Lire32(entete + 24));
-    s.yPixelsParMetre = int32_t(Lire32(entete + 28));
-    s.clrUsed = Lire32(entete + 32);
+    s.largeur = int32_t(Lire32(entete + EnteteInfo::LARGEUR));
+    s.hauteur = int32_t(Lire32(entete + EnteteInfo::HAUTEUR));
+    s.nbBpp = Lire16(entete + EnteteInfo::PROFONDEUR);
+    s.compression = Lire32(entete + EnteteInfo::COMPRESSION);
+    s.tailleDonnees = Lire32(entete + EnteteInfo::TAILLE_IMAGE);
+    s.xPixelsParMetre = int32_t(Lire32(entete + EnteteInfo::X_PIXELS_PAR_METRE));
+    s.yPixelsParMetre = int32_t(Lire32(entete + EnteteInfo::Y_PIXELS_PAR_METRE));
+    s.clrUsed = Lire32(entete + EnteteInfo::COULEURS);
   }
   if (const char* refus = RefusCompression(s)) return refus;
   if (!ProfondeurConnue(s.nbBpp)) return "Profondeur de " + std::to_string(s.nbBpp) + " bits par pixel non gérée.";
@@ -177,14 +179,14 @@ std::string LireEntete(FichierLecture& fichier, Source& s) {
     // The masks follow the first 40 bytes, inside the header when it is long
     // enough (the alpha mask from 56 bytes on), else right after it.
     const uint32_t nbMasques = s.compression == BI_ALPHABITFIELDS ? 4 : 3;
-    const uint32_t dansEntete = (s.tailleEntete - 40) / 4;
+    const uint32_t dansEntete = (s.tailleEntete - EnteteInfo::MASQUES) / 4;
     if (dansEntete < nbMasques) {
       const uint32_t suite = 4 * (nbMasques - dansEntete);
       fichier.Lire(entete + s.tailleEntete, suite);
       s.debutTable += suite;
     }
     const uint32_t lus = std::max(nbMasques, std::min(dansEntete, 4u));
-    for (uint32_t i = 0; i < lus; ++i) s.masques[i] = Lire32(entete + 40 + 4 * i);
+    for (uint32_t i = 0; i < lus; ++i) s.masques[i] = Lire32(entete + EnteteInfo::MASQUES + 4 * i);
   }
   return "";
 }
@@ -265,7 +267,7 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
     MessageBox(refus, TITRE_KROVA);
     return bilan;
   }
-  const int64_t tailleMasques = masques ? 12 : 0;
+  const int64_t tailleMasques = masques ? EnteteInfo::OCTETS_MASQUES : 0;
   const int64_t taillePalette = 4 * nbCouleurs;
   const int64_t tailleImage = t.tailleImage;
   info.biHeight = int32_t(t.nbLignes);
@@ -369,6 +371,6 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
   FHauteur = info.biHeight;
   FNbBpp = uint8_t(info.biBitCount);
   FCharge = true;
-  bilan.espaceCouleurs = s.tailleEntete >= 108;
+  bilan.espaceCouleurs = s.tailleEntete >= EnteteInfo::OCTETS_V4;
   return bilan;
 }
