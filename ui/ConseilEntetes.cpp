@@ -33,9 +33,10 @@ TConseilEntetes::TConseilEntetes(const TFichierBitmap& bitmap, const std::string
     const uint32_t taille = bitmap.FEnteteInfo.biSize;
     QString cause = QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets")
                         .arg(taille);
-    // The command only where the importer reads that header.
+    // The import command and the batch one only where the importer reads that header.
     if (TailleEnteteImportable(taille))
-      cause += QStringLiteral(", que « krova-lot importer %1 -o CLASSIQUE.bmp » écrit")
+      cause += QStringLiteral(", que « krova-lot importer %1 -o CLASSIQUE.bmp » écrit ; "
+                              "« Fichier > Importer... » ouvre ce fichier")
                    .arg(PourLeShell(QFile::decodeName(QByteArray::fromStdString(chemin))));
     conseil.cause = cause.toStdString();
     return FPrecedent(conseil);

@@ -3,7 +3,8 @@
 // write by default (V4, V5) are refused with the reader's message. While a
 // TConseilEntetes lives, that refusal carries in its details the header size
 // found and, where the importer reads that header, the batch command that
-// brings the file into the form the editor opens.
+// brings the file into the form the editor opens and the menu command that
+// opens it as it is.
 #include <string>
 
 #include "platform/MessageBox.h"

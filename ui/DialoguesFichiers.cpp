@@ -17,6 +17,10 @@ DialoguesFichiers* DialoguesCourants = nullptr;
 // Each filter shows its description and matches its own pattern; the
 // description is shown alone, as the one filter entry of the dialog.
 const QString FILTRE_BITMAP = QStringLiteral("Fichier Bitmap (*.Bmp) (*.bmp)");
+// Every picture the importer reads; it knows them by their signature, so any
+// other name may be chosen through the second filter.
+const QString FILTRE_IMPORT = QStringLiteral(
+    "Images PNG, JPEG et Bitmap (*.png *.jpg *.jpeg *.jpe *.bmp *.dib *.rle);;Tous les fichiers (*)");
 const QString FILTRE_PALETTE = QStringLiteral("Palette KRova (*.krv) (*.krv)");
 
 // Wide enough for the name, size, type and date columns.
@@ -65,6 +69,11 @@ DialoguesQt::DialoguesQt(QWidget* parent) : FParent(parent) {}
 QString DialoguesQt::OuvrirBitmap() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_BITMAP, QString(), FImage.isEmpty() ? FDernierBitmap : FImage,
                  DossierEchantillons(), FDernierBitmap, FTaille);
+}
+
+QString DialoguesQt::ImporterImage() {
+  return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_IMPORT, QString(), FDernierImport, DossierImage(),
+                 FDernierImport, FTaille);
 }
 
 QString DialoguesQt::OuvrirPalette() {

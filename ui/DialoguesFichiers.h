@@ -1,5 +1,5 @@
 #pragma once
-// The main window's four file dialogs behind one interface, so that tests can
+// The main window's file dialogs behind one interface, so that tests can
 // answer them from a script. Each method returns the chosen path, or an empty
 // string when the user cancels.
 #include <QSize>
@@ -11,6 +11,7 @@ class DialoguesFichiers {
  public:
   virtual ~DialoguesFichiers() = default;
   virtual QString OuvrirBitmap() = 0;        // OpenDialog
+  virtual QString ImporterImage() = 0;       // any picture the importer reads
   virtual QString OuvrirPalette() = 0;       // OpenDiaPal
   virtual QString SauvegarderBitmap() = 0;   // SaveBitmapDiag
   virtual QString SauvegarderPalette() = 0;  // SaveDiaPal
@@ -29,16 +30,18 @@ DialoguesFichiers* InstallerDialogues(DialoguesFichiers* dialogues);
 
 // Qt file dialogs. The open dialogs accept only an existing file; the save
 // dialogs accept a new name and ask before replacing a file; all but the
-// image open dialog complete a name typed without extension (that one takes
-// the name as typed). The image dialogs start on the
-// image shown (else the file last chosen in them, else the open dialog in
-// the samples' folder); the palette dialogs on the palette last loaded or
-// saved, else in the image's folder.
+// image open and import dialogs complete a name typed without extension
+// (those two take the name as typed). The bitmap dialogs start on the image shown (else the file last
+// chosen in them, else the open dialog in the samples' folder); the import
+// dialog on the picture last imported, else in the image's folder; the
+// palette dialogs on the palette last loaded or saved, else in the image's
+// folder.
 class DialoguesQt : public DialoguesFichiers {
  public:
   explicit DialoguesQt(QWidget* parent = nullptr);
 
   QString OuvrirBitmap() override;
+  QString ImporterImage() override;
   QString OuvrirPalette() override;
   QString SauvegarderBitmap() override;
   QString SauvegarderPalette() override;
@@ -50,6 +53,7 @@ class DialoguesQt : public DialoguesFichiers {
   // Shared by the four dialogs, as the user last left it, for the session.
   QSize FTaille;
   QString FDernierBitmap;
+  QString FDernierImport;
   QString FDernierePalette;
 };
 

@@ -66,6 +66,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new T
   barre->setObjectName(QStringLiteral("MainMenu"));
   QMenu* fichier = Menu(nullptr, QStringLiteral("&Fichier"), "Fichier");
   Item(fichier, QStringLiteral("&Ouvrir"), "Ouvrir", &TFrmPrincipal::OuvrirClick);
+  Item(fichier, QStringLiteral("&Importer..."), "Importer", &TFrmPrincipal::ImporterClick);
   Separateur(fichier, "N3");
   Item(fichier, QStringLiteral("&Sauvegarder"), "Sauvegarder", &TFrmPrincipal::SauvegarderClick);
   Item(fichier, QStringLiteral("&Sauvegarder sous..."), "Sauvegardersous",
@@ -256,12 +257,13 @@ void TFrmPrincipal::SuivreChemin() {
   Dialogues()->SuivreImage(texteFidele ? texte : QFileInfo(texte).path() + QLatin1Char('/'));
 }
 
+// An imported image was never saved as the bitmap it now is: it always asks.
 bool TFrmPrincipal::ModificationsReglees() {
-  if (!FBitmapCharge || Empreinte(*FBitmap) == FEnregistree) return true;
-  const QString question =
-      QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(QFileInfo(Texte(FChemin)).fileName());
+  if (!FBitmapCharge || (!SansNom() && Empreinte(*FBitmap) == FEnregistree)) return true;
+  const QString nom = QFileInfo(Texte(SansNom() ? FSource : FChemin)).fileName();
+  const QString question = QStringLiteral("Enregistrer les modifications de « %1 » ?").arg(nom);
   switch (MessageBox(question.toStdString(), TITRE_KROVA, IconeMessage::Question, BoutonsMessage::OuiNonAnnuler)) {
-    case ReponseMessage::Oui: return !FChemin.empty() && Enregistrer(FChemin);
+    case ReponseMessage::Oui: return SansNom() ? EnregistrerSous() : Enregistrer(FChemin);
     case ReponseMessage::Non: return true;
     default: return false;
   }
@@ -273,18 +275,30 @@ bool TFrmPrincipal::Enregistrer(const std::string& chemin) {
   return true;
 }
 
+// An image without a name of its own is never written over the picture it
+// came from: the name is asked for.
 void TFrmPrincipal::SauvegarderClick() {
   if (!BitmapCharge()) return;
-  if (!FChemin.empty()) Enregistrer(FChemin);
+  if (SansNom())
+    EnregistrerSous();
+  else
+    Enregistrer(FChemin);
 }
 
 void TFrmPrincipal::SauvegardersousClick() {
-  if (!BitmapCharge()) return;
+  if (BitmapCharge()) EnregistrerSous();
+}
+
+bool TFrmPrincipal::EnregistrerSous() {
   const QString nom = Dialogues()->SauvegarderBitmap();
-  if (nom.isEmpty()) return;
+  if (nom.isEmpty()) return false;
+  const bool importee = SansNom();
   FChemin = QFile::encodeName(nom).toStdString();
   SuivreChemin();
-  Enregistrer(FChemin);
+  if (!Enregistrer(FChemin)) return false;
+  // The imported image now has the name it was saved under.
+  if (importee) setWindowTitle(Texte(FChemin));
+  return true;
 }
 
 void TFrmPrincipal::QuitterClick() { close(); }

@@ -31,6 +31,10 @@ class TFrmPrincipal : public QMainWindow {
   // system has it, any bytes, or as text.
   void Ouvrir(const std::string& chemin);
   void Ouvrir(const QString& chemin);
+  // Brings in a picture as "&Importer..." does once its dialog has answered:
+  // any form the importer reads becomes the image shown, with no file name
+  // of its own, so that it is only ever saved under a name the user gives.
+  void Importer(const std::string& chemin);
 
   // Changes whenever a command changes (or replaces) the image.
   uint64_t VersionImage() const { return FVersionImage; }
@@ -42,6 +46,7 @@ class TFrmPrincipal : public QMainWindow {
 
  public slots:
   void OuvrirClick();
+  void ImporterClick();
   void SauvegarderClick();
   void SauvegardersousClick();
   void QuitterClick();
@@ -76,6 +81,10 @@ class TFrmPrincipal : public QMainWindow {
   void SuivreChemin();
   // Writes the image; on success it counts as saved there.
   bool Enregistrer(const std::string& chemin);
+  // Asks for a name and writes the image there: false when cancelled or failed.
+  bool EnregistrerSous();
+  // An imported image: shown, never saved under a name of its own yet.
+  bool SansNom() const { return FBitmapCharge && FChemin.empty(); }
   // The image changed: paints the client area before returning.
   void Repeindre();
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
@@ -84,7 +93,8 @@ class TFrmPrincipal : public QMainWindow {
 
   QWidget* FZone;
   bool FBitmapCharge = false;
-  std::string FChemin;  // as the file system has it
+  std::string FChemin;  // as the file system has it; empty for an imported image
+  std::string FSource;  // the file an image without a name was imported from
   uint64_t FVersionImage = 0;
   EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;

@@ -55,7 +55,9 @@ class TestConseil : public QObject {
     QCOMPARE(m.fichier, chemin.toStdString());
     QString cause = QStringLiteral("entête d'informations de %1 octets ; l'éditeur n'ouvre que celui de 40 octets")
                         .arg(biSize);
-    if (!commande.isEmpty()) cause += QStringLiteral(", que « %1 » écrit").arg(commande.arg(dossier));
+    if (!commande.isEmpty())
+      cause += QStringLiteral(", que « %1 » écrit ; « Fichier > Importer... » ouvre ce fichier")
+                   .arg(commande.arg(dossier));
     QCOMPARE(QString::fromStdString(m.cause), cause);
     // Only while the file is read: other messages are as they were.
     MessageBox("Mauvaise version des entêtes.", "KRova");
@@ -83,6 +85,7 @@ class TestConseil : public QObject {
     QVERIFY(vu.value(1).startsWith(QString::fromStdString(chemin) +
                                    QStringLiteral(" : entête d'informations de 124 octets")));
     QVERIFY(vu.value(1).contains(QStringLiteral("krova-lot importer ")));
+    QVERIFY(vu.value(1).endsWith(QStringLiteral("« Fichier > Importer... » ouvre ce fichier")));
   }
 };
 

@@ -171,6 +171,21 @@ class TestFichiers : public QObject {
     QCOMPARE(vu.value(0), copies);
     QVERIFY(!vu.value(1).contains(QChar(0xFFFD)));
     QCOMPARE(messages.messages.size(), size_t(1));
+    // The import dialog starts in the image's folder; the save dialog then
+    // proposes the imported picture's name as a bitmap, beside it.
+    const QString png = images + QStringLiteral("/photo.png");
+    std::filesystem::copy_file(image.toStdString(), png.toStdString());
+    Depart(vu, png);
+    FrmPrincipal->ImporterClick();
+    QCOMPARE(vu.value(0), copies);
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+    Depart(vu);
+    FrmPrincipal->SauvegarderClick();
+    QCOMPARE(vu, (QStringList{images, images + QStringLiteral("/photo.bmp")}));
+    Depart(vu);
+    FrmPrincipal->ImporterClick();
+    QCOMPARE(vu, (QStringList{images, png}));
+    QCOMPARE(messages.messages.size(), size_t(1));
     DetruireFenetres();
     InstallerDialogues(nullptr);
   }

@@ -32,6 +32,7 @@ class DialogueOuvrir : public DialoguesFichiers {
     reponses.pop_front();
     return reponse;
   }
+  QString ImporterImage() override { return {}; }
   QString OuvrirPalette() override { return {}; }
   QString SauvegarderBitmap() override { return {}; }
   QString SauvegarderPalette() override { return {}; }

@@ -56,6 +56,7 @@ class DialoguesScriptes : public DialoguesFichiers {
   QStringList demandes;
 
   QString OuvrirBitmap() override { return Repondre("OuvrirBitmap"); }
+  QString ImporterImage() override { return Repondre("ImporterImage"); }
   QString OuvrirPalette() override { return Repondre("OuvrirPalette"); }
   QString SauvegarderBitmap() override { return Repondre("SauvegarderBitmap"); }
   QString SauvegarderPalette() override { return Repondre("SauvegarderPalette"); }
@@ -268,7 +269,7 @@ class TestPrincipal : public QObject {
     const std::vector<std::pair<const char*, QStringList>> attendu = {
         {"MainMenu", {"Fichier=&Fichier", "Options=&Image", "Couleurs1=&Couleurs"}},
         {"Fichier",
-         {"Ouvrir=&Ouvrir", "N3=-", "Sauvegarder=&Sauvegarder",
+         {"Ouvrir=&Ouvrir", "Importer=&Importer...", "N3=-", "Sauvegarder=&Sauvegarder",
           "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
           "Quitter=&Quitter"}},
         {"Options", {"Renverser1=&Renverser"}},
