@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Reduction.h"
 #include "platform/BitmapTypes.h"
 #include "platform/Fichiers.h"
 #include "platform/FormatPixels.h"
@@ -92,6 +93,14 @@ class TFichierBitmap {
   void ConvertirEnGris(uint8_t intensite);
   void ConvertirEn24Bits();
   void ConvertirEn32Bits(uint8_t Alpha);
+  // Depth reductions (engine/Reduction.h), from any depth, an indexed image
+  // through its colours: to options.profondeur bits with the table they ask
+  // for; false, after the message, for options RefusReduction refuses, and
+  // false for an image the pixel layer cannot read.
+  bool ReduireProfondeur(const OptionsReduction& options);
+  // To 16-bit words: 5-6-5 with the masks F800/07E0/001F (BI_BITFIELDS), or
+  // 5-5-5 (BI_RGB); each channel rounded, or the error diffused.
+  void ConvertirEn16Bits(bool masques565, bool tramage);
 
  private:
   void LibererBlocs();

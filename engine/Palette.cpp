@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
+#include "engine/Reduction.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
@@ -173,6 +174,49 @@ void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichie
   EcrireFichierEntier(chemin, texte.data(), texte.size(), systeme);
 }
 
+namespace {
+
+// The entries of an open palette file, at most `maximum` of them; empty after
+// its message when the file is not a palette or holds more.
+std::vector<RGBQUAD> LireEntrees(FichierLecture& fichier, const std::string& chemin, int64_t maximum) {
+  LecteurTexte lecteur(fichier);
+  std::vector<RGBQUAD> couleurs;
+  try {
+    if (!EstSignature(lecteur.LireLigne())) {
+      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+      return {};
+    }
+    const uint32_t nombre = lecteur.LireNombre();
+    lecteur.SauterLigne();
+    if (nombre == 0) {
+      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+      return {};
+    }
+    if (int64_t(nombre) > maximum) {
+      MessageBox("Taille de palette incompatible.", TITRE_KROVA);
+      return {};
+    }
+    couleurs.resize(nombre);
+    for (RGBQUAD& couleur : couleurs) {
+      couleur.rgbRed = uint8_t(lecteur.LireNombre());
+      couleur.rgbGreen = uint8_t(lecteur.LireNombre());
+      couleur.rgbBlue = uint8_t(lecteur.LireNombre());
+      couleur.rgbReserved = 1;
+      lecteur.SauterLigne();
+    }
+  } catch (const LigneTropLongue&) {
+    MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
+    return {};
+  } catch (EInOutError& erreur) {
+    // A bad number does not know the file it was read from.
+    if (erreur.Fichier.empty()) erreur.Fichier = chemin;
+    throw;
+  }
+  return couleurs;
+}
+
+}  // namespace
+
 void TFichierBitmap::ChargerPalette(const std::string& chemin, SystemeFichiers& systeme) {
   if (!ContientImage()) return;
   if (FEnteteInfo.biBitCount > 8) {
@@ -184,41 +228,17 @@ void TFichierBitmap::ChargerPalette(const std::string& chemin, SystemeFichiers& 
     MessageBox("Fichier inexistant.", TITRE_KROVA);
     return;
   }
-  LecteurTexte lecteur(fichier);
-  std::vector<RGBQUAD> couleurs;
-  try {
-    if (!EstSignature(lecteur.LireLigne())) {
-      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
-      return;
-    }
-    const uint32_t nombre = lecteur.LireNombre();
-    lecteur.SauterLigne();
-    if (nombre == 0) {
-      MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
-      return;
-    }
-    if (int64_t(nombre) > int64_t(NbEntrees())) {
-      MessageBox("Taille de palette incompatible.", TITRE_KROVA);
-      return;
-    }
-
-    // Every entry is read before the table changes, so an invalid token or
-    // line leaves the colour table as it was.
-    couleurs.resize(nombre);
-    for (RGBQUAD& couleur : couleurs) {
-      couleur.rgbRed = uint8_t(lecteur.LireNombre());
-      couleur.rgbGreen = uint8_t(lecteur.LireNombre());
-      couleur.rgbBlue = uint8_t(lecteur.LireNombre());
-      couleur.rgbReserved = 1;
-      lecteur.SauterLigne();
-    }
-  } catch (const LigneTropLongue&) {
-    MessageBox("Format de palette non-reconnue.", TITRE_KROVA);
-    return;
-  } catch (EInOutError& erreur) {
-    // A bad number does not know the file it was read from.
-    if (erreur.Fichier.empty()) erreur.Fichier = chemin;
-    throw;
-  }
+  // Every entry is read before the table changes, so an invalid token or
+  // line leaves the colour table as it was.
+  const std::vector<RGBQUAD> couleurs = LireEntrees(fichier, chemin, NbEntrees());
   for (std::size_t i = 0; i < couleurs.size(); ++i) FPalette[i] = couleurs[i];
+}
+
+std::vector<RGBQUAD> LireFichierPalette(const std::string& chemin, SystemeFichiers& systeme) {
+  FichierLecture fichier(systeme);
+  if (!fichier.Ouvrir(chemin)) {
+    MessageBox("Fichier inexistant.", TITRE_KROVA);
+    return {};
+  }
+  return LireEntrees(fichier, chemin, 256);
 }

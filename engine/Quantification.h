@@ -1,0 +1,81 @@
+#pragma once
+// The colour search of the depth reductions: the nearest entry of a colour
+// table, the colours an image holds, and the table chosen for them.
+#include <cstdint>
+#include <vector>
+
+#include "platform/BitmapTypes.h"
+
+// Colours are words blue | green << 8 | red << 16, as the row decoder gives them.
+inline int Rouge(uint32_t c) { return int((c >> 16) & 0xFF); }
+inline int Vert(uint32_t c) { return int((c >> 8) & 0xFF); }
+inline int Bleu(uint32_t c) { return int(c & 0xFF); }
+
+// The entry of a table nearest to a colour (squared distance in red, green,
+// blue; the lowest index among equals). The colour cube is cut into 32^3
+// cells, and each cell keeps, once first met, the entries that can be nearest
+// to any colour inside it: an entry farther from the whole cell than another
+// entry's farthest corner never can. At most 32^3 x 256 bytes of lists.
+class PlusProche {
+ public:
+  explicit PlusProche(const std::vector<RGBQUAD>& table);
+  int Index(int r, int g, int b);
+
+ private:
+  void ConstruireCellule(uint32_t cellule);
+
+  std::vector<int32_t> FR, FG, FB;
+  std::vector<int32_t> FDebut;    // per cell: first candidate in FCandidats, -1 until built
+  std::vector<uint16_t> FNombre;  // per cell: number of candidates
+  std::vector<uint8_t> FCandidats;
+};
+
+// The colours of an image gathered in 64^3 cells of 6 bits per channel, each
+// with its pixel count and the sums of its pixels' channels (about 11 MiB,
+// whatever the image size).
+class Histogramme {
+ public:
+  Histogramme();
+  void Ajouter(uint32_t couleur) {
+    Case& c = FCases[Indice(couleur)];
+    ++c.n;
+    c.r += uint64_t(Rouge(couleur));
+    c.g += uint64_t(Vert(couleur));
+    c.b += uint64_t(Bleu(couleur));
+    c.q += uint64_t(Rouge(couleur) * Rouge(couleur) + Vert(couleur) * Vert(couleur) + Bleu(couleur) * Bleu(couleur));
+  }
+  // At most `nombre` (1..256) entries for the colours added: a variance-based
+  // cut of the cells (each box cut where it most lowers the summed squared
+  // error), refined by a weighted k-means over the cells. Deterministic.
+  std::vector<RGBQUAD> Palette(int nombre);
+
+  struct Case {
+    uint64_t n = 0, r = 0, g = 0, b = 0, q = 0;
+  };
+
+ private:
+  // Cells are indexed with a margin plane of zeros at 0 on each axis, for the cumulated moments.
+  static constexpr int COTE = 65;
+  static uint32_t Indice(uint32_t c) {
+    return (uint32_t(Rouge(c) >> 2) + 1) * COTE * COTE + (uint32_t(Vert(c) >> 2) + 1) * COTE + uint32_t(Bleu(c) >> 2) + 1;
+  }
+  std::vector<Case> FCases;
+};
+
+// The distinct colours of an image while there are at most `limite` of them.
+class CouleursDistinctes {
+ public:
+  explicit CouleursDistinctes(int limite);
+  // False once the image has more than `limite` colours.
+  bool Ajouter(uint32_t couleur);
+  bool Depasse() const { return FDepasse; }
+  // The colours met, in increasing order of their word.
+  std::vector<RGBQUAD> Palette() const;
+
+ private:
+  int FLimite;
+  bool FDepasse = false;
+  std::vector<uint32_t> FTable;  // open addressing; empty slots hold VIDE
+  std::vector<uint32_t> FCouleurs;
+  uint32_t FDerniere = 0xFFFFFFFFu;
+};

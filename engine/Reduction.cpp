@@ -1,0 +1,289 @@
+// Depth reductions: to 8, 4 or 1 bit per pixel through a colour table, and to
+// 16-bit 5-6-5 or 5-5-5 words, with Floyd-Steinberg error diffusion or each
+// pixel rounded to its nearest representable colour.
+#include "engine/Reduction.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/FichierBitmap.h"
+#include "engine/Quantification.h"
+#include "platform/Memoire.h"
+#include "platform/MessageBox.h"
+
+const RGBQUAD PALETTE_VGA[16] = {
+    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
+    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
+    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
+    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
+};
+
+const char* RefusReduction(const OptionsReduction& o) {
+  if (o.profondeur != 8 && o.profondeur != 4 && o.profondeur != 1) return "Profondeur de réduction non gérée.";
+  const int entrees = 1 << o.profondeur;
+  switch (o.palette) {
+    case GenrePalette::Optimale:
+    case GenrePalette::Gris:
+      if (o.nbCouleurs < 0 || o.nbCouleurs > entrees || (o.palette == GenrePalette::Gris && o.nbCouleurs == 1))
+        return "Nombre de couleurs incompatible avec la profondeur.";
+      return nullptr;
+    case GenrePalette::Vga: return o.profondeur >= 4 ? nullptr : "Les 16 couleurs standard demandent 4 bits au moins.";
+    case GenrePalette::NoirEtBlanc: return nullptr;
+    case GenrePalette::Donnee:
+      if (o.couleurs.empty()) return "Format de palette non-reconnue.";
+      return int64_t(o.couleurs.size()) <= entrees ? nullptr : "Taille de palette incompatible.";
+  }
+  return "Palette de réduction non gérée.";
+}
+
+namespace {
+
+// Every source row, top row first, as words blue | green << 8 | red << 16,
+// handed to `f(ligne, mots)` where `ligne` is the row's index in the buffer.
+template <class F>
+void ParcourirLignes(const TFichierBitmap& b, uint32_t* mots, F f) {
+  const DecodeurPixels decodeur(b.Format(), 0);
+  const int32_t w = b.FEnteteInfo.biWidth;
+  for (int32_t y = b.FEnteteInfo.biHeight - 1; y >= 0; --y) {
+    decodeur.Ligne<4>(b.FPixels + int64_t(y) * b.FTailleLigne, w, reinterpret_cast<uint8_t*>(mots));
+    f(y, mots);
+  }
+}
+
+// Words as grey levels: the luma of ITU-R BT.601 rounded, in all three channels.
+void EnGris(uint32_t* mots, int64_t n) {
+  for (int64_t x = 0; x < n; ++x) {
+    const uint32_t c = mots[x];
+    const uint32_t y = (299 * uint32_t(Rouge(c)) + 587 * uint32_t(Vert(c)) + 114 * uint32_t(Bleu(c)) + 500) / 1000;
+    mots[x] = y | y << 8 | y << 16;
+  }
+}
+
+std::vector<RGBQUAD> NiveauxDeGris(int n) {
+  std::vector<RGBQUAD> table;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t v = uint8_t((510 * i + (n - 1)) / (2 * (n - 1)));
+    table.push_back(RGBQUAD{v, v, v, 0});
+  }
+  return table;
+}
+
+// Maps each row of colours to codes, the error of each pixel spread over its
+// unvisited neighbours (7/16 ahead, 3/16, 5/16, 1/16 on the next row), rows
+// walked alternately left to right and back. Errors are kept in sixteenths,
+// in integers, so every machine gives the same codes. `quantifier(r, g, b,
+// rendu)` gives the code of a colour and writes the colour it stands for.
+template <class Quantifier, class Poser>
+class Diffusion {
+ public:
+  Diffusion(int64_t largeur, bool tramage, Quantifier& q, Poser& p)
+      : FLargeur(largeur), FTramage(tramage), FQuantifier(q), FPoser(p),
+        FErreurs(tramage ? size_t(6 * (largeur + 2)) : 0, 0) {}
+
+  void Ligne(const uint32_t* mots, int32_t y) {
+    if (!FTramage) {
+      int rendu[3];
+      for (int64_t x = 0; x < FLargeur; ++x)
+        FPoser(y, x, FQuantifier(Rouge(mots[x]), Vert(mots[x]), Bleu(mots[x]), rendu));
+      return;
+    }
+    // Two rows of three errors, with a pixel of margin at each end.
+    int32_t* ici = FErreurs.data() + (FPaire ? 0 : 3 * (FLargeur + 2));
+    int32_t* suivante = FErreurs.data() + (FPaire ? 3 * (FLargeur + 2) : 0);
+    std::fill(suivante, suivante + 3 * (FLargeur + 2), 0);
+    const int64_t sens = FPaire ? 1 : -1;
+    for (int64_t k = 0; k < FLargeur; ++k) {
+      const int64_t x = FPaire ? k : FLargeur - 1 - k;
+      const int64_t e = 3 * (x + 1);
+      const int source[3] = {Rouge(mots[x]), Vert(mots[x]), Bleu(mots[x])};
+      int voulu[3], rendu[3];
+      for (int c = 0; c < 3; ++c) voulu[c] = std::clamp(source[c] + ((ici[e + c] + 8) >> 4), 0, 255);
+      FPoser(y, x, FQuantifier(voulu[0], voulu[1], voulu[2], rendu));
+      for (int c = 0; c < 3; ++c) {
+        const int32_t erreur = voulu[c] - rendu[c];
+        ici[e + 3 * sens + c] += 7 * erreur;
+        suivante[e - 3 * sens + c] += 3 * erreur;
+        suivante[e + c] += 5 * erreur;
+        suivante[e + 3 * sens + c] += erreur;
+      }
+    }
+    FPaire = !FPaire;
+  }
+
+ private:
+  int64_t FLargeur;
+  bool FTramage;
+  Quantifier& FQuantifier;
+  Poser& FPoser;
+  std::vector<int32_t> FErreurs;
+  bool FPaire = true;
+};
+
+// The object's state for new rows of `profondeur` bits and a header block
+// holding the info header then `nbCouleurs` entries or the three masks.
+void Remplacer(TFichierBitmap& b, Bloc<uint8_t> pixels, Bloc<uint8_t> info, int profondeur, int64_t pas,
+               int32_t nbCouleurs, bool masques) {
+  const int64_t taille = int64_t(b.FEnteteInfo.biHeight) * pas;
+  const int32_t tailleTable = masques ? 12 : 4 * nbCouleurs;
+  BITMAPINFOHEADER& e = b.FEnteteInfo;
+  e.biSize = 40;
+  e.biPlanes = 1;
+  e.biBitCount = uint16_t(profondeur);
+  e.biCompression = masques ? BI_BITFIELDS : BI_RGB;
+  e.biSizeImage = uint32_t(taille);
+  e.biClrUsed = uint32_t(nbCouleurs);
+  e.biClrImportant = 0;
+  std::memcpy(info.get(), &e, sizeof e);
+  LibererBloc(b.FPixels);
+  b.FPixels = pixels.release();
+  LibererBloc(b.FInfo);
+  b.FInfo = reinterpret_cast<BITMAPINFO*>(info.release());
+  b.FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(b.FInfo) + sizeof(BITMAPINFOHEADER));
+  b.FTailleLigne = int32_t(pas);
+  b.FTailleImage = int32_t(taille);
+  b.FNbBpp = uint8_t(profondeur);
+  b.FNbCouleurs = nbCouleurs;
+  b.FTaillePalette = masques ? 0 : tailleTable;
+  b.FTailleInfo = int32_t(sizeof(BITMAPINFOHEADER)) + tailleTable;
+  b.FMasques = masques;
+  if (masques) b.LireMasques();
+  b.FEnteteFichier.bfType = BMP_SIGNATURE;
+  b.FEnteteFichier.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER)) + uint32_t(b.FTailleInfo);
+  b.FEnteteFichier.bfSize = uint32_t(b.FEnteteFichier.bfOffBits + taille);
+  b.FHauteur = e.biHeight;
+}
+
+// The new rows' buffer, refused as the conversions refuse a result the 32-bit sizes cannot describe.
+Bloc<uint8_t> NouvellesLignes(const TFichierBitmap& b, int profondeur, int64_t& pas) {
+  pas = TailleLigne(profondeur, b.FEnteteInfo.biWidth);
+  const int64_t taille = int64_t(b.FEnteteInfo.biHeight) * pas;
+  if (taille > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
+  Bloc<uint8_t> pixels = AllouerBlocDe<uint8_t>(size_t(taille));
+  if (taille > 0) std::memset(pixels.get(), 0, size_t(taille));
+  return pixels;
+}
+
+// The source can be read: known depth, rows inside the buffer.
+bool Lisible(const TFichierBitmap& b) {
+  if (!b.ContientImage() || b.FEnteteInfo.biWidth < 0 || b.FEnteteInfo.biHeight < 0) return false;
+  if (b.Format().genre == GenrePixels::Aucun) return false;
+  return b.LignesDansTampon((int64_t(b.FEnteteInfo.biWidth) * b.FEnteteInfo.biBitCount + 7) / 8);
+}
+
+std::vector<RGBQUAD> TableDemandee(const TFichierBitmap& b, const OptionsReduction& o, uint32_t* mots) {
+  const int entrees = 1 << o.profondeur;
+  const int nombre = o.nbCouleurs == 0 ? entrees : o.nbCouleurs;
+  switch (o.palette) {
+    case GenrePalette::Gris: return NiveauxDeGris(nombre);
+    case GenrePalette::Vga: return std::vector<RGBQUAD>(PALETTE_VGA, PALETTE_VGA + 16);
+    case GenrePalette::NoirEtBlanc: return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    case GenrePalette::Donnee: {
+      std::vector<RGBQUAD> table = o.couleurs;
+      for (RGBQUAD& q : table) q.rgbReserved = 0;
+      return table;
+    }
+    case GenrePalette::Optimale: break;
+  }
+  // An image that already fits keeps its colours exactly; else the quantizer chooses.
+  const int64_t w = b.FEnteteInfo.biWidth;
+  CouleursDistinctes distinctes(nombre);
+  ParcourirLignes(b, mots, [&](int32_t, const uint32_t* m) {
+    for (int64_t x = 0; x < w && !distinctes.Depasse(); ++x) distinctes.Ajouter(m[x]);
+  });
+  if (!distinctes.Depasse()) return distinctes.Palette();
+  Histogramme histogramme;
+  ParcourirLignes(b, mots, [&](int32_t, const uint32_t* m) {
+    for (int64_t x = 0; x < w; ++x) histogramme.Ajouter(m[x]);
+  });
+  return histogramme.Palette(nombre);
+}
+
+// For 16-bit words: the field value of each byte whose widening is nearest to
+// it (the lower of equals), and that widening.
+struct Niveaux {
+  uint8_t code[256];
+  uint8_t rendu[256];
+  explicit Niveaux(int bits) {
+    const int plusGrand = (1 << bits) - 1;
+    for (int v = 0; v < 256; ++v) {
+      int meilleur = 0;
+      for (int q = 1; q <= plusGrand; ++q)
+        if (std::abs(Canal::Elargir(uint64_t(q), bits) - v) < std::abs(Canal::Elargir(uint64_t(meilleur), bits) - v))
+          meilleur = q;
+      code[v] = uint8_t(meilleur);
+      rendu[v] = Canal::Elargir(uint64_t(meilleur), bits);
+    }
+  }
+};
+
+}  // namespace
+
+bool TFichierBitmap::ReduireProfondeur(const OptionsReduction& options) {
+  if (const char* refus = RefusReduction(options)) {
+    MessageBox(refus, TITRE_KROVA);
+    return false;
+  }
+  if (!Lisible(*this)) return false;
+  const int64_t w = FEnteteInfo.biWidth;
+  std::vector<uint32_t> mots(size_t(std::max<int64_t>(w, 1)) + 1);
+  const std::vector<RGBQUAD> table = TableDemandee(*this, options, mots.data());
+
+  int64_t pas = 0;
+  Bloc<uint8_t> pixels = NouvellesLignes(*this, options.profondeur, pas);
+  Bloc<uint8_t> info = AllouerBlocDe<uint8_t>(sizeof(BITMAPINFOHEADER) + 4 * table.size());
+  std::memcpy(info.get() + sizeof(BITMAPINFOHEADER), table.data(), 4 * table.size());
+
+  PlusProche proche(table);
+  auto quantifier = [&](int r, int g, int b, int* rendu) {
+    const int i = proche.Index(r, g, b);
+    rendu[0] = table[size_t(i)].rgbRed, rendu[1] = table[size_t(i)].rgbGreen, rendu[2] = table[size_t(i)].rgbBlue;
+    return uint32_t(i);
+  };
+  uint8_t* cible = pixels.get();
+  const int profondeur = options.profondeur;
+  auto poser = [&](int32_t y, int64_t x, uint32_t index) {
+    uint8_t* ligne = cible + int64_t(y) * pas;
+    if (profondeur == 8) ligne[x] = uint8_t(index);
+    else if (profondeur == 4) ligne[x >> 1] |= uint8_t(index << ((~x & 1) << 2));
+    else ligne[x >> 3] |= uint8_t(index << (7 - (x & 7)));
+  };
+  Diffusion<decltype(quantifier), decltype(poser)> diffusion(w, options.tramage, quantifier, poser);
+  const bool gris = options.palette == GenrePalette::Gris;
+  ParcourirLignes(*this, mots.data(), [&](int32_t y, uint32_t* m) {
+    if (gris) EnGris(m, w);
+    diffusion.Ligne(m, y);
+  });
+  Remplacer(*this, std::move(pixels), std::move(info), profondeur, pas, int32_t(table.size()), false);
+  return true;
+}
+
+void TFichierBitmap::ConvertirEn16Bits(bool masques565, bool tramage) {
+  if (!Lisible(*this)) return;
+  const int64_t w = FEnteteInfo.biWidth;
+  std::vector<uint32_t> mots(size_t(std::max<int64_t>(w, 1)) + 1);
+  int64_t pas = 0;
+  Bloc<uint8_t> pixels = NouvellesLignes(*this, 16, pas);
+  Bloc<uint8_t> info = AllouerBlocDe<uint8_t>(sizeof(BITMAPINFOHEADER) + (masques565 ? 12 : 0));
+  if (masques565) {
+    const uint8_t masques[12] = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0x00, 0, 0};
+    std::memcpy(info.get() + sizeof(BITMAPINFOHEADER), masques, sizeof masques);
+  }
+  const Niveaux cinq(5), vert(masques565 ? 6 : 5);
+  const int decalageRouge = masques565 ? 11 : 10;
+  auto quantifier = [&](int r, int g, int b, int* rendu) {
+    rendu[0] = cinq.rendu[r], rendu[1] = vert.rendu[g], rendu[2] = cinq.rendu[b];
+    return uint32_t(cinq.code[r]) << decalageRouge | uint32_t(vert.code[g]) << 5 | cinq.code[b];
+  };
+  uint8_t* cible = pixels.get();
+  auto poser = [&](int32_t y, int64_t x, uint32_t mot) {
+    uint8_t* p = cible + int64_t(y) * pas + 2 * x;
+    p[0] = uint8_t(mot & 0xFF);
+    p[1] = uint8_t(mot >> 8);
+  };
+  Diffusion<decltype(quantifier), decltype(poser)> diffusion(w, tramage, quantifier, poser);
+  ParcourirLignes(*this, mots.data(), [&](int32_t y, uint32_t* m) { diffusion.Ligne(m, y); });
+  Remplacer(*this, std::move(pixels), std::move(info), 16, pas, 0, masques565);
+}
