@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/Dispositions.h"
 #include "platform/Memoire.h"
@@ -50,6 +51,43 @@ void TFichierBitmap::Copier(const TFichierBitmap* source) {
   }
   FPixels = pixels.release();
   if (FPixels != nullptr && source->FPixels != nullptr) std::memcpy(FPixels, source->FPixels, size_t(FTailleImage));
+}
+
+void TFichierBitmap::CopierExactement(const TFichierBitmap& source) {
+  if (&source == this) return;
+  Bloc<BITMAPINFO> info = AllouerBlocDe<BITMAPINFO>(source.FInfo ? size_t(source.FTailleInfo) : 0);
+  Bloc<uint8_t> pixels = AllouerBlocDe<uint8_t>(source.FPixels ? size_t(source.FTailleImage) : 0);
+  if (info) std::memcpy(info.get(), source.FInfo, size_t(source.FTailleInfo));
+  if (pixels) std::memcpy(pixels.get(), source.FPixels, size_t(source.FTailleImage));
+  LibererBlocs();
+  ReprendreDescription(source);
+  FCharge = source.FCharge;
+  FInfo = info.release();
+  if (FInfo != nullptr)
+    FPalette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(FInfo) + sizeof(BITMAPINFOHEADER));
+  FPixels = pixels.release();
+}
+
+void TFichierBitmap::Echanger(TFichierBitmap& autre) noexcept {
+  using std::swap;
+  swap(FLargeur, autre.FLargeur);
+  swap(FHauteur, autre.FHauteur);
+  swap(FNbBpp, autre.FNbBpp);
+  swap(FNbCouleurs, autre.FNbCouleurs);
+  swap(FTailleImage, autre.FTailleImage);
+  swap(FPalette, autre.FPalette);
+  swap(FCharge, autre.FCharge);
+  swap(FEnteteFichier, autre.FEnteteFichier);
+  swap(FEnteteInfo, autre.FEnteteInfo);
+  swap(FTailleLigne, autre.FTailleLigne);
+  swap(FTaillePalette, autre.FTaillePalette);
+  swap(FTailleInfo, autre.FTailleInfo);
+  swap(FInfo, autre.FInfo);
+  swap(FPixels, autre.FPixels);
+  swap(FMasques, autre.FMasques);
+  swap(FMasqueRouge, autre.FMasqueRouge);
+  swap(FMasqueVert, autre.FMasqueVert);
+  swap(FMasqueBleu, autre.FMasqueBleu);
 }
 
 void TFichierBitmap::ReprendreDescription(const TFichierBitmap& source) {

@@ -64,6 +64,12 @@ class TFichierBitmap {
   // the same depth, table and masks: drawn over that box, it shows the same
   // pixels as a full copy, and each pixel operation gives the same colours.
   void CopierApercu(const TFichierBitmap* source, int32_t largeur, int32_t hauteur);
+  // Every field and both blocks byte for byte, whatever the colour area
+  // holds: what an undone step gives back. A failed allocation leaves this
+  // object as it was.
+  void CopierExactement(const TFichierBitmap& source);
+  // Exchanges every field and block with `autre`.
+  void Echanger(TFichierBitmap& autre) noexcept;
   void LireMasques();
   static uint8_t DecalageMasque(uint32_t masque);
   static uint8_t NbBitsMasque(uint32_t masque);

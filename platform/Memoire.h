@@ -20,3 +20,6 @@ template <class T>
 Bloc<T> AllouerBlocDe(std::size_t taille) {
   return Bloc<T>(static_cast<T*>(AllouerBloc(taille)));
 }
+
+// The machine's physical memory in bytes (0 when the system does not say).
+std::size_t MemoirePhysique();

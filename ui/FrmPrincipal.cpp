@@ -9,14 +9,9 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <QLabel>
 #include <QLocale>
-#include <QMenuBar>
 #include <QPainter>
 #include <QtMath>
-#include <algorithm>
-#include <iterator>
-#include <tuple>
 
 #include "engine/FichierBitmap.h"
 #include "engine/Proprietes.h"
@@ -25,11 +20,6 @@
 #include "ui/Application.h"
 #include "ui/ConseilEntetes.h"
 #include "ui/DialoguesFichiers.h"
-#include "ui/Fenetres.h"
-#include "ui/FrmAjuste.h"
-#include "ui/FrmGriser.h"
-#include "ui/FrmInfo.h"
-#include "ui/FrmPalette.h"
 
 namespace {
 const QColor ARGENT(192, 192, 192);  // clSilver
@@ -62,67 +52,12 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new T
   setCentralWidget(FZone);
   setAcceptDrops(true);
 
-  QMenuBar* barre = menuBar();
-  barre->setObjectName(QStringLiteral("MainMenu"));
-  QMenu* fichier = Menu(nullptr, QStringLiteral("&Fichier"), "Fichier");
-  Item(fichier, QStringLiteral("&Ouvrir"), "Ouvrir", &TFrmPrincipal::OuvrirClick);
-  Item(fichier, QStringLiteral("&Importer..."), "Importer", &TFrmPrincipal::ImporterClick);
-  Separateur(fichier, "N3");
-  Item(fichier, QStringLiteral("&Sauvegarder"), "Sauvegarder", &TFrmPrincipal::SauvegarderClick);
-  Item(fichier, QStringLiteral("&Sauvegarder sous..."), "Sauvegardersous",
-       &TFrmPrincipal::SauvegardersousClick);
-  Separateur(fichier, "N1");
-  Item(fichier, QStringLiteral("&Propriétés"), "Proprietes", &TFrmPrincipal::ProprietesClick);
-  Separateur(fichier, "N2");
-  Item(fichier, QStringLiteral("&Quitter"), "Quitter", &TFrmPrincipal::QuitterClick);
-
-  QMenu* image = Menu(nullptr, QStringLiteral("&Image"), "Options");
-  QMenu* renverser = Menu(image, QStringLiteral("&Renverser"), "Renverser1");
-  Item(renverser, QStringLiteral("&Horizontal"), "Horizontal", &TFrmPrincipal::HorizontalClick);
-  Item(renverser, QStringLiteral("&Vertical"), "Vertical", &TFrmPrincipal::VerticalClick);
-
-  QMenu* couleurs = Menu(nullptr, QStringLiteral("&Couleurs"), "Couleurs1");
-  QMenu* pal = Menu(couleurs, QStringLiteral("&Palette"), "Palette");
-  Item(pal, QStringLiteral("&Afficher la palette"), "Afficherlapalette",
-       &TFrmPrincipal::AfficherlapaletteClick);
-  Item(pal, QStringLiteral("&Charger..."), "Charger", &TFrmPrincipal::ChargerClick);
-  Item(pal, QStringLiteral("&Enregistrer..."), "Enregistrer", &TFrmPrincipal::EnregistrerClick);
-  QMenu* traitements = Menu(couleurs, QStringLiteral("&Traitements"), "Traitements");
-  Item(traitements, QStringLiteral("&Ajuster RVB..."), "AjusterRVB", &TFrmPrincipal::AjusterRVBClick);
-  Item(traitements, QStringLiteral("&Griser..."), "Griser", &TFrmPrincipal::GriserClick);
-  Item(traitements, QStringLiteral("&Négatif"), "Negatif", &TFrmPrincipal::NegatifClick);
-  QMenu* conversion = Menu(couleurs, QStringLiteral("&Conversion"), "Conversion1");
-  Item(conversion, QStringLiteral("&24 bits par Pixel"), "N24bitsparPixel1",
-       &TFrmPrincipal::N24bitsparPixel1Click);
-  Item(conversion, QStringLiteral("&32 bits par Pixel"), "N32bitsparPixel1",
-       &TFrmPrincipal::N32bitsparPixel1Click);
+  CreerMenus();
 }
 
 // The engine object also goes when the window closes without an image, or
 // after a failed open, where the close leaves it in place.
 TFrmPrincipal::~TFrmPrincipal() { delete FBitmap; }
-
-QMenu* TFrmPrincipal::Menu(QMenu* parent, const QString& texte, const char* nom) {
-  QMenu* menu = parent ? parent->addMenu(texte) : menuBar()->addMenu(texte);
-  menu->setObjectName(QLatin1String(nom));
-  menu->menuAction()->setObjectName(QLatin1String(nom));
-  return menu;
-}
-
-QAction* TFrmPrincipal::Item(QMenu* menu, const QString& texte, const char* nom,
-                             void (TFrmPrincipal::*handler)()) {
-  QAction* item = menu->addAction(texte);
-  item->setObjectName(QLatin1String(nom));
-  // Unwinding through Qt's menu code would skip its clean-up, so a failure
-  // is reported before it leaves the handler.
-  connect(item, &QAction::triggered, this,
-          [this, handler] { ExecuterAvecRapport([this, handler] { (this->*handler)(); }); });
-  return item;
-}
-
-void TFrmPrincipal::Separateur(QMenu* menu, const char* nom) {
-  menu->addSeparator()->setObjectName(QLatin1String(nom));
-}
 
 bool TFrmPrincipal::event(QEvent* evenement) {
   // Qt activates a window again after each modal window and each return from
@@ -226,6 +161,7 @@ void TFrmPrincipal::Ouvrir(const QString& chemin) { Ouvrir(QFile::encodeName(che
 
 void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   if (!ModificationsReglees()) return;
+  ViderHistorique();
   FBitmapCharge = false;
   FChemin = chemin;
   SuivreChemin();
@@ -303,94 +239,3 @@ bool TFrmPrincipal::EnregistrerSous() {
 
 void TFrmPrincipal::QuitterClick() { close(); }
 
-void TFrmPrincipal::ProprietesClick() {
-  if (!BitmapCharge()) return;
-  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin,
-                                             [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
-  // The path's line is elided to fit its label; the others are shown as they are.
-  FrmInfo->AfficherChemin(Texte(FChemin));
-  QLabel* const labels[] = {FrmInfo->lbLargeur,  FrmInfo->lbHauteur,  FrmInfo->lbNbBpp,
-                            FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
-  static_assert(std::size(labels) + 1 == std::tuple_size_v<LignesProprietes>);
-  for (std::size_t i = 0; i < std::size(labels); ++i) labels[i]->setText(QString::fromStdString(lignes[i + 1]));
-  FrmInfo->exec();
-}
-
-void TFrmPrincipal::HorizontalClick() {
-  if (!BitmapCharge()) return;
-  FBitmap->RenverserHorizontal();
-  Repeindre();
-}
-
-void TFrmPrincipal::VerticalClick() {
-  if (!BitmapCharge()) return;
-  FBitmap->RenverserVertical();
-  Repeindre();
-}
-
-void TFrmPrincipal::NegatifClick() {
-  if (!BitmapCharge()) return;
-  FBitmap->Inverser();
-  Repeindre();
-}
-
-void TFrmPrincipal::N24bitsparPixel1Click() {
-  if (!BitmapCharge()) return;
-  FBitmap->ConvertirEn24Bits();
-  Repeindre();
-}
-
-void TFrmPrincipal::N32bitsparPixel1Click() {
-  if (!BitmapCharge()) return;
-  FBitmap->ConvertirEn32Bits(255);
-  Repeindre();
-}
-
-void TFrmPrincipal::AfficherlapaletteClick() {
-  if (!BitmapCharge()) return;
-  if (FBitmap->FNbBpp > 8) {
-    MessageBox("Ce bitmap ne possède pas de palette.", "Erreur !");
-    return;
-  }
-  FrmPalette->exec();
-}
-
-void TFrmPrincipal::ChargerClick() {
-  if (!BitmapCharge()) return;
-  if (FBitmap->FNbBpp > 8) {
-    MessageBox("Ce bitmap ne peut reçevoir de palette.", "Erreur !");
-    return;
-  }
-  const QString nom = Dialogues()->OuvrirPalette();
-  if (nom.isEmpty()) return;
-  FBitmap->ChargerPalette(QFile::encodeName(nom).toStdString());
-  Repeindre();
-}
-
-void TFrmPrincipal::EnregistrerClick() {
-  if (!BitmapCharge()) return;
-  if (FBitmap->FNbBpp > 8) {
-    MessageBox("Ce bitmap ne possède pas de palette.", "Erreur !");
-    return;
-  }
-  const QString nom = Dialogues()->SauvegarderPalette();
-  if (nom.isEmpty()) return;
-  FBitmap->EnregistrerPalette(QFile::encodeName(nom).toStdString());
-  Repeindre();
-}
-
-void TFrmPrincipal::AjusterRVBClick() {
-  if (!BitmapCharge()) return;
-  if (FrmAjuste->exec() == QDialog::Accepted)
-    FBitmap->AjusterCanaux(int8_t(std::clamp(FrmAjuste->FCumulRouge, -100, 100)),
-                           int8_t(std::clamp(FrmAjuste->FCumulVert, -100, 100)),
-                           int8_t(std::clamp(FrmAjuste->FCumulBleu, -100, 100)));
-  Repeindre();
-}
-
-void TFrmPrincipal::GriserClick() {
-  if (!BitmapCharge()) return;
-  if (FrmGriser->exec() == QDialog::Accepted)
-    FBitmap->ConvertirEnGris(uint8_t(std::min(FrmGriser->FCumulIntensite, 100u)));
-  Repeindre();
-}

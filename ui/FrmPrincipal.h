@@ -1,11 +1,17 @@
 #pragma once
-// The main window: owns the engine object, draws the image stretched over its
-// client area and carries the menu of every command.
+// The main window: owns the engine object and its undo history, draws the
+// image stretched over its client area and carries the menu of every command.
+// Its code is in three files: the window (FrmPrincipal.cpp), its menus
+// (FrmPrincipalMenus.cpp) and the commands (FrmPrincipalCommandes.cpp).
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "engine/Historique.h"
 #include "ui/Empreinte.h"
 #include "ui/MessagesPeinture.h"
 
@@ -39,6 +45,18 @@ class TFrmPrincipal : public QMainWindow {
   // Changes whenever a command changes (or replaces) the image.
   uint64_t VersionImage() const { return FVersionImage; }
 
+  // Every change of the image is one step of the Edition menu, named after
+  // its menu item ("Annuler Négatif"), and repaints. An operation with an
+  // exact inverse keeps no copy of the image:
+  void EtapeInversible(const QString& nom, OperationInversible operation);
+  // any other command runs with a copy of the image taken before it. When
+  // that copy passes the history's budget the user is asked whether to go on
+  // without undo; false when the command did not run.
+  bool Etape(const QString& nom, const std::function<void()>& commande);
+  // Another image replaces the current one: its steps no longer apply.
+  void ViderHistorique();
+  THistorique& Historique() { return FHistorique; }
+
   void FormActivate();
   void FormClose();
   void FormPaint(QWidget* zone);
@@ -61,6 +79,8 @@ class TFrmPrincipal : public QMainWindow {
   void NegatifClick();
   void N24bitsparPixel1Click();
   void N32bitsparPixel1Click();
+  void AnnulerClick();
+  void RetablirClick();
 
  protected:
   bool event(QEvent* evenement) override;
@@ -87,8 +107,14 @@ class TFrmPrincipal : public QMainWindow {
   bool SansNom() const { return FBitmapCharge && FChemin.empty(); }
   // The image changed: paints the client area before returning.
   void Repeindre();
+  void CreerMenus();
+  // The Edition items name the steps they would undo and redo.
+  void MettreAJourEdition();
+  // The image changed outside the history: a step that could not be kept.
+  bool SansHistorique(const QString& nom);
   QMenu* Menu(QMenu* parent, const QString& texte, const char* nom);
-  QAction* Item(QMenu* menu, const QString& texte, const char* nom, void (TFrmPrincipal::*handler)());
+  QAction* Item(QMenu* menu, const QString& texte, const char* nom, void (TFrmPrincipal::*handler)(),
+                const QList<QKeySequence>& raccourcis = {});
   void Separateur(QMenu* menu, const char* nom);
 
   QWidget* FZone;
@@ -98,4 +124,7 @@ class TFrmPrincipal : public QMainWindow {
   uint64_t FVersionImage = 0;
   EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;
+  THistorique FHistorique;
+  QAction* FAnnuler = nullptr;
+  QAction* FRetablir = nullptr;
 };

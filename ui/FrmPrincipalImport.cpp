@@ -22,6 +22,7 @@ void TFrmPrincipal::ImporterClick() {
 
 void TFrmPrincipal::Importer(const std::string& chemin) {
   if (!ModificationsReglees()) return;
+  ViderHistorique();
   FBitmapCharge = false;
   FChemin.clear();
   FSource = chemin;

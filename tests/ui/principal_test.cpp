@@ -267,11 +267,12 @@ class TestPrincipal : public QObject {
   void menu() {
     // Each menu: its items in order, as "name=text"; separators as "name=-".
     const std::vector<std::pair<const char*, QStringList>> attendu = {
-        {"MainMenu", {"Fichier=&Fichier", "Options=&Image", "Couleurs1=&Couleurs"}},
+        {"MainMenu", {"Fichier=&Fichier", "Edition=&Edition", "Options=&Image", "Couleurs1=&Couleurs"}},
         {"Fichier",
          {"Ouvrir=&Ouvrir", "Importer=&Importer...", "N3=-", "Sauvegarder=&Sauvegarder",
           "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
           "Quitter=&Quitter"}},
+        {"Edition", {"Annuler=&Annuler", "Retablir=&Rétablir"}},
         {"Options", {"Renverser1=&Renverser"}},
         {"Renverser1", {"Horizontal=&Horizontal", "Vertical=&Vertical"}},
         {"Couleurs1", {"Palette=&Palette", "Traitements=&Traitements", "Conversion1=&Conversion"}},
@@ -289,6 +290,8 @@ class TestPrincipal : public QObject {
       QStringList vus;
       for (QAction* a : menu->actions()) {
         vus << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        // Nothing to undo or redo yet; the Edition menu has its own test.
+        if (nom == QLatin1String("Edition")) continue;
         QVERIFY(a->shortcut().isEmpty());
         QVERIFY(a->isEnabled());
       }
