@@ -15,7 +15,8 @@ namespace {
 
 // The PNG is encoded in memory, then written through the file writer under
 // its name's bytes as given.
-int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& systeme, std::ostream& erreurs) {
+int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& systeme, CiblesAdmises admises,
+              std::ostream& erreurs) {
   QByteArray png;
   QBuffer tampon(&png);
   if (!tampon.open(QIODevice::WriteOnly) || !image.save(&tampon, "PNG")) {
@@ -23,7 +24,7 @@ int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& s
     return STATUT_ES;
   }
   try {
-    EcrireFichierEntier(chemin, png.constData(), std::size_t(png.size()), systeme);
+    EcrireFichierEntier(chemin, png.constData(), std::size_t(png.size()), systeme, admises);
   } catch (const EInOutError& erreur) {
     erreurs << "krova-lot : " << chemin << " : écriture impossible (" << erreur.Cause << ")\n";
     return STATUT_ES;
@@ -34,7 +35,7 @@ int EcrirePng(const QImage& image, const std::string& chemin, SystemeFichiers& s
 }  // namespace
 
 extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme,
-                                std::ostream& erreurs) {
+                                CiblesAdmises admises, std::ostream& erreurs) {
   const bool palette = op.type == TypeOperation::Palette;
   // Drawn as the editor's windows draw: a painter on the image, the engine
   // on a context over the painter. The image starts black, as the graphics
@@ -63,5 +64,5 @@ extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, Sys
     erreurs << "krova-lot : " << (palette ? "palette" : "image") << " non dessinée\n";
     return STATUT_REFUS;
   }
-  return EcrirePng(image, op.fichier, systeme, erreurs);
+  return EcrirePng(image, op.fichier, systeme, admises, erreurs);
 }

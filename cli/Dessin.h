@@ -10,10 +10,11 @@
 class TFichierBitmap;
 
 // Draws the image (Rendu) or its colour table on white (Palette) on an
-// op.largeur × op.hauteur surface and writes it to op.fichier as PNG through the file
-// writer on `systeme`. Returns the exit status of the step. Safe to call
-// from several threads: the graphics layer is used by one at a time.
+// op.largeur × op.hauteur surface and writes it to op.fichier as PNG through
+// the file writer on `systeme`, which admits `admises` under that name.
+// Returns the exit status of the step. Safe to call from several threads:
+// the graphics layer is used by one at a time.
 extern "C" int KrovaLotDessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme,
-                                std::ostream& erreurs);
-using FonctionDessin = int (*)(TFichierBitmap&, const Operation&, SystemeFichiers&, std::ostream&);
+                                CiblesAdmises admises, std::ostream& erreurs);
+using FonctionDessin = int (*)(TFichierBitmap&, const Operation&, SystemeFichiers&, CiblesAdmises, std::ostream&);
 inline constexpr const char* SYMBOLE_DESSIN = "KrovaLotDessiner";

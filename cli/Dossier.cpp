@@ -31,7 +31,7 @@ namespace {
 // the first.
 class Resultats {
  public:
-  explicit Resultats(SystemeFichiers& systeme) : FSysteme(systeme) {}
+  Resultats(SystemeFichiers& systeme, CiblesAdmises admises) : FSysteme(systeme), FAdmises(admises) {}
 
   // Saves `bitmap` as the result of `fichier`; the failure's status when it may not.
   int Enregistrer(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
@@ -63,10 +63,11 @@ class Resultats {
     }
     // The writer reports its own failure ("Erreur de lecture") and keeps the
     // previous file: the failure is one of input/output.
-    return bitmap.SauvegarderFichier(destination, FSysteme) ? STATUT_SUCCES : STATUT_ES;
+    return bitmap.SauvegarderFichier(destination, FSysteme, FAdmises) ? STATUT_SUCCES : STATUT_ES;
   }
 
   SystemeFichiers& FSysteme;
+  const CiblesAdmises FAdmises;
   std::mutex FVerrou;
   std::condition_variable FLibre;
   std::set<std::string> FEnCours;
@@ -213,7 +214,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
     if (bilan) EcrireBilan(commande, 0, fichiers.size(), erreurs);
     return STATUT_ES;
   }
-  Resultats resultats(*contexte.systeme);
+  Resultats resultats(*contexte.systeme, contexte.admises);
   Journal journal(sortie, erreurs, terminal, fichiers.size());
   unsigned nombre = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
   nombre = TravailleursPossibles(unsigned(std::clamp<std::size_t>(nombre, 1, std::max<std::size_t>(fichiers.size(), 1))));

@@ -85,6 +85,7 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
     statut = ExecuterSimple(commande, entree, contexte, sortie, erreurs);
     if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
   } else {
+    contexte.admises = CiblesAdmises::FichiersOrdinaires;
     statut = ExecuterPlusieurs(commande, entrees.fichiers, contexte, !entrees.formeSimple || commande.surPlace, sortie,
                                erreurs, terminal);
   }

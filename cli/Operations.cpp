@@ -68,14 +68,15 @@ FonctionDessin ChargerDessin(std::string& erreur) {
   return fonction;
 }
 
-int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme, std::ostream& erreurs) {
+int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& systeme, CiblesAdmises admises,
+             std::ostream& erreurs) {
   std::string raison;
   const FonctionDessin dessiner = ChargerDessin(raison);
   if (dessiner == nullptr) {
     erreurs << "krova-lot : dessin impossible : " << raison << '\n';
     return STATUT_ES;
   }
-  return dessiner(bitmap, op, systeme, erreurs);
+  return dessiner(bitmap, op, systeme, admises, erreurs);
 }
 
 int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const BilanImportation& bilan,
@@ -90,7 +91,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.alpha)); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
-    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme); break;
+    case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme, contexte.admises); break;
     case TypeOperation::Infos:
       if (contexte.json)
         EcrireInfosJson(bitmap, entree, contexte.importer ? &bilan : nullptr, *contexte.systemeEntree, sortie);
@@ -98,7 +99,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
         EcrireInfos(bitmap, entree, contexte.separateur, bilan.espaceCouleurs, sortie);
       break;
     case TypeOperation::Rendu:
-    case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, erreurs);
+    case TypeOperation::Palette: return Dessiner(bitmap, op, systeme, contexte.admises, erreurs);
   }
   return STATUT_SUCCES;
 }

@@ -52,6 +52,9 @@ struct ContexteFichier {
   std::string separateur;            // the locale's decimal point, for infos
   SystemeFichiers* systeme;          // every file but the input
   SystemeFichiers* systemeEntree;    // the input (standard input's stand-in for "-")
+  // What the outputs may replace: in a batch, only regular files (folders
+  // others share may hold links, FIFOs or their files under output names).
+  CiblesAdmises admises = CiblesAdmises::Toutes;
 };
 
 // Saves the image at the end of a chain; returns the step's status.

@@ -24,10 +24,10 @@ bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size
          (FTailleImage <= 0 || ecrire(FPixels, size_t(FTailleImage)));
 }
 
-bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme) {
+bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme, CiblesAdmises admises) {
   if (!ContientImage()) return false;
   try {
-    FichierEcriture fichier(chemin, systeme);
+    FichierEcriture fichier(chemin, systeme, admises);
     EcrireBlocs([&fichier](const void* source, std::size_t taille) {
       fichier.Ecrire(source, taille);
       return true;

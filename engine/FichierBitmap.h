@@ -76,7 +76,8 @@ class TFichierBitmap {
 
   // Files, through the system's file calls unless a test supplies others
   void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
-  bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
+                          CiblesAdmises admises = CiblesAdmises::Toutes);
   // The blocks of the .bmp file SauvegarderFichier writes, in order, handed
   // to `ecrire` (for other outputs than a file); false as soon as it is.
   bool EcrireBlocs(const std::function<bool(const void*, std::size_t)>& ecrire) const;
@@ -84,7 +85,8 @@ class TFichierBitmap {
   // size, RLE, bit fields) into the state ChargerFichier leaves for the same
   // picture in the classic form; FCharge tells whether it was read.
   BilanImportation ImporterFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
-  void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
+                          CiblesAdmises admises = CiblesAdmises::Toutes);
   void ChargerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
 
   // Drawing, through the layer's own objects unless a test supplies others

@@ -148,7 +148,7 @@ class LecteurTexte {
 
 }  // namespace
 
-void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme) {
+void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme, CiblesAdmises admises) {
   if (!ContientImage()) return;
   if (FEnteteInfo.biBitCount > 8) {
     MessageBox("Ce bitmap ne possède pas de palette.", TITRE_KROVA);
@@ -171,7 +171,7 @@ void TFichierBitmap::EnregistrerPalette(const std::string& chemin, SystemeFichie
     texte.append(FIN_LIGNE);
   }
   // Through the file writer, so a failed write leaves an existing file as it was.
-  EcrireFichierEntier(chemin, texte.data(), texte.size(), systeme);
+  EcrireFichierEntier(chemin, texte.data(), texte.size(), systeme, admises);
 }
 
 namespace {

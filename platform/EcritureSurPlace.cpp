@@ -86,7 +86,7 @@ class Reecriture : public StrategieEcriture {
         FNouveau(FCible.systeme) {
     SystemeFichiers& systeme = FCible.systeme;
     const struct stat attendu = FCible.etat;
-    FDescripteur = systeme.Ouvrir(AT_FDCWD, FCible.chemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
+    FDescripteur = systeme.Ouvrir(AT_FDCWD, FCible.chemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | FCible.SansDetour(), 0);
     if (FDescripteur < 0) FCible.Echec(errno);
     // Another KRova writer is let finish; a file system without locks is
     // rewritten all the same.

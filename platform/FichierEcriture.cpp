@@ -100,18 +100,35 @@ void OuvrirDossier(Cible& cible) {
 }
 
 
+// Where only regular files are admitted: the name itself, not what a link
+// would lead to, and a regular file there is not another user's in a sticky
+// folder (checked again on the descriptor the save opens).
+void RefuserCibleNonOrdinaire(const Cible& cible, const struct stat& etat) {
+  if (S_ISLNK(etat.st_mode)) cible.Echec(ELOOP, CAUSE_LIEN);
+  if (!S_ISREG(etat.st_mode) && !S_ISDIR(etat.st_mode)) cible.Echec(EPERM, CAUSE_PAS_ORDINAIRE);
+}
+
+void RefuserAutreProprietaire(const Cible& cible) {
+  if (cible.admises != CiblesAdmises::FichiersOrdinaires || cible.etat.st_uid == ::geteuid()) return;
+  struct stat dossier;
+  if (cible.systeme.Etat(cible.dossier, dossier) != 0) cible.Echec(errno);
+  if ((dossier.st_mode & S_ISVTX) != 0) cible.Echec(EPERM, CAUSE_AUTRE_PROPRIETAIRE);
+}
+
 std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   SystemeFichiers& systeme = cible.systeme;
   const std::string& donne = cible.nomDonne;
   if (donne.empty()) cible.Echec(ENOENT);
+  const bool ordinaires = cible.admises == CiblesAdmises::FichiersOrdinaires;
   struct stat etat;
-  if (systeme.EtatNom(AT_FDCWD, donne.c_str(), etat, 0) != 0) {
+  if (systeme.EtatNom(AT_FDCWD, donne.c_str(), etat, ordinaires ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
     if (errno != ENOENT) cible.Echec(errno);
-    cible.chemin = NomACreer(systeme, donne);
+    cible.chemin = ordinaires ? donne : NomACreer(systeme, donne);
     if (cible.chemin.empty()) cible.Echec(errno);
     OuvrirDossier(cible);
     return NouvelleCreation(std::move(cible));
   }
+  if (ordinaires) RefuserCibleNonOrdinaire(cible, etat);
   if (S_ISDIR(etat.st_mode)) cible.Echec(EISDIR);
   if (!S_ISREG(etat.st_mode)) {
     const int descripteur = systeme.Ouvrir(AT_FDCWD, donne.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
@@ -126,14 +143,15 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   // Its metadata is read from a descriptor, so that it is the file whose
   // rights were checked; one the saver may write but not read is opened
   // for writing, which changes nothing.
-  Descripteur original(systeme,
-                       systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-  if (original < 0 && errno == EACCES)
-    original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int drapeaux = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | cible.SansDetour();
+  Descripteur original(systeme, systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | drapeaux, 0));
+  if (original < 0 && errno == EACCES) original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | drapeaux, 0);
+  if (original < 0 && errno == ELOOP && ordinaires) cible.Echec(ELOOP, CAUSE_LIEN);  // a link put there meanwhile
   if (original < 0) cible.Echec(errno);
   if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno);
   if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
     cible.Echec(EBUSY);
+  RefuserAutreProprietaire(cible);
   if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
     // A backup beside the file is left behind only if no rewrite holds it.
     if (systeme.Verrouiller(original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
@@ -158,9 +176,9 @@ void Executer(Etape etape) {
 
 }  // namespace
 
-FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme) {
+FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme, CiblesAdmises admises) {
   InstallerGardien();
-  Executer([&] { FStrategie = Choisir(Cible(systeme, cible)); });
+  Executer([&] { FStrategie = Choisir(Cible(systeme, cible, admises)); });
 }
 
 FichierEcriture::~FichierEcriture() = default;
@@ -176,8 +194,9 @@ void FichierEcriture::Valider() {
   FStrategie.reset();
 }
 
-void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme) {
-  FichierEcriture fichier(cible, systeme);
+void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille, SystemeFichiers& systeme,
+                         CiblesAdmises admises) {
+  FichierEcriture fichier(cible, systeme, admises);
   fichier.Ecrire(source, taille);
   fichier.Valider();
 }

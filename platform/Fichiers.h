@@ -27,6 +27,12 @@
 // - A target that is not a regular file (a device, a FIFO) is written
 //   straight through, every write checked.
 // - A symbolic link is followed; a dangling one creates the file it names.
+// - With CiblesAdmises::FichiersOrdinaires (the outputs of a batch, whose
+//   folders others may share), an existing name must be a regular file,
+//   and not another user's in a sticky folder: a symbolic link, a FIFO, a
+//   device or such a file is the save's failure, never followed, written
+//   through or waited on (O_NOFOLLOW, O_NONBLOCK, the owner read from the
+//   opened descriptor).
 //
 // Durability: a save that replaces an existing file makes the new content
 // reach the disk (fsync) before the rename, and the folder after it, so a
@@ -138,13 +144,17 @@ class FichierLecture {
 
 class StrategieEcriture;
 
+// What a save accepts under the target's name (the rules above).
+enum class CiblesAdmises { Toutes, FichiersOrdinaires };
+
 // The writer described at the top of this file. Destroyed without Valider(),
 // it leaves the target as it was and no temporary behind. Its errors name
 // the target as given; their cause says what became of the file when that
 // is not "as it was" (new but unconfirmed, damaged with its backup named).
 class FichierEcriture {
  public:
-  explicit FichierEcriture(const std::string& cible, SystemeFichiers& systeme = SystemeReel());
+  explicit FichierEcriture(const std::string& cible, SystemeFichiers& systeme = SystemeReel(),
+                           CiblesAdmises admises = CiblesAdmises::Toutes);
   ~FichierEcriture();
   FichierEcriture(const FichierEcriture&) = delete;
   FichierEcriture& operator=(const FichierEcriture&) = delete;
@@ -158,4 +168,4 @@ class FichierEcriture {
 
 // Writes `taille` bytes from `source` as the whole content of `cible`.
 void EcrireFichierEntier(const std::string& cible, const void* source, std::size_t taille,
-                         SystemeFichiers& systeme = SystemeReel());
+                         SystemeFichiers& systeme = SystemeReel(), CiblesAdmises admises = CiblesAdmises::Toutes);

@@ -2,6 +2,7 @@
 // What the pieces of the writer share: the target as the choice found it,
 // the interface of a way of saving, and the errors and loops they all use.
 // Not for callers: they include platform/Fichiers.h.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@
 
 // Causes of the writer's and reader's own failures, shown after the file's name.
 inline constexpr const char* CAUSE_VERROU = "le fichier est en cours d'écriture par un autre programme";
+// What a save that admits only regular files found under the name.
+inline constexpr const char* CAUSE_LIEN = "c'est un lien symbolique, qu'un lot ne suit pas";
+inline constexpr const char* CAUSE_PAS_ORDINAIRE =
+    "ce n'est pas un fichier ordinaire (tube nommé, périphérique...), qu'un lot n'écrit pas";
+inline constexpr const char* CAUSE_AUTRE_PROPRIETAIRE =
+    "le fichier est à un autre utilisateur dans un dossier partagé (sticky) : un lot ne l'écrit pas";
 // A save that has replaced the file, and failed after that.
 inline std::string CauseNouveauEnPlace(int numeroErreur) {
   return "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée (" +
@@ -74,10 +81,11 @@ class Descripteur {
 
 // The file being saved as the choice of a way found it. It owns its folder.
 struct Cible {
-  Cible(SystemeFichiers& s, const std::string& donne) : systeme(s), nomDonne(donne) {}
+  Cible(SystemeFichiers& s, const std::string& donne, CiblesAdmises a) : systeme(s), nomDonne(donne), admises(a) {}
   Cible(Cible&& autre) noexcept
-      : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), chemin(std::move(autre.chemin)),
-        nom(std::move(autre.nom)), dossier(std::exchange(autre.dossier, -1)), etat(autre.etat) {}
+      : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), admises(autre.admises),
+        chemin(std::move(autre.chemin)), nom(std::move(autre.nom)), dossier(std::exchange(autre.dossier, -1)),
+        etat(autre.etat) {}
   Cible& operator=(Cible&&) = delete;
   ~Cible() {
     if (dossier >= 0) systeme.Fermer(dossier);
@@ -85,10 +93,14 @@ struct Cible {
 
   SystemeFichiers& systeme;
   std::string nomDonne;  // the name as given, for messages
+  CiblesAdmises admises;
   std::string chemin;    // the file actually written (links followed)
   std::string nom;       // its last component
   int dossier = -1;      // its folder
   struct stat etat {};   // the file as it was (regular files only)
+
+  // O_NOFOLLOW | O_NONBLOCK where only regular files are admitted, else 0.
+  int SansDetour() const { return admises == CiblesAdmises::FichiersOrdinaires ? O_NOFOLLOW | O_NONBLOCK : 0; }
 
   [[noreturn]] void Echec(int numeroErreur) const { throw EInOutError::DepuisErrno(numeroErreur, nomDonne); }
   [[noreturn]] void Echec(int numeroErreur, const std::string& cause) const {

@@ -22,6 +22,7 @@ struct Lancement {
   const char* sortieVers = nullptr;        // standard output opened on this file instead of captured
   bool sortieFermee = false;               // standard output closed (>&-)
   std::string dossier;                     // the working folder, when not empty
+  unsigned delai = 0;                      // seconds before SIGALRM ends the run (0: no bound)
 };
 
 // Runs krova-lot with the C locale.

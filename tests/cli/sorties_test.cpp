@@ -2,6 +2,7 @@
 // own inputs, and files planted where a batch writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "Processus.h"
 #include "support/FabriqueBmp.h"
+#include "support/Privileges.h"
 
 namespace fs = std::filesystem;
 
@@ -113,4 +115,112 @@ TEST(LotSorties, SurPlaceQuandDemande) {
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.erreurs, "krova-lot : --sur-place ne va ni avec -d ni avec -o\nessayez « krova-lot --aide »\n");
   }
+}
+
+namespace {
+
+constexpr uid_t AUTRE = 65534;  // nobody
+
+// A name planted where a batch writes its results, in a folder every user
+// may write in, as /tmp (sticky).
+struct Piege {
+  const char* nom;
+  std::function<bool(const std::string& chemin, const std::string& victime)> poser;  // false: not here
+  std::string cause;
+};
+
+const std::string CAUSE_LIEN = "c'est un lien symbolique, qu'un lot ne suit pas";
+const std::string CAUSE_PAS_ORDINAIRE = "ce n'est pas un fichier ordinaire (tube nommé, périphérique...), qu'un lot n'écrit pas";
+const std::string CAUSE_AUTRE = "le fichier est à un autre utilisateur dans un dossier partagé (sticky) : un lot ne l'écrit pas";
+
+// Each trap under the name of a -d result and of a %f drawing: that file's
+// failure with its cause, within a time bound (a FIFO is never waited on),
+// nothing written through it, the trap and the victim's file as they were,
+// and the other file done.
+std::string EcartsDesPieges(const std::vector<Piege>& pieges) {
+  std::string rapport;
+  for (const Piege& p : pieges) {
+    for (const bool dessin : {false, true}) {
+      const std::string racine = DossierTemporaire();
+      const std::string partage = racine + "/partage", victime = racine + "/victime.bmp";
+      fs::create_directory(partage);
+      ::chmod(partage.c_str(), 01777);
+      EcrireFichier(racine + "/a.bmp", Bitmap(5, 3, 24));
+      EcrireFichier(racine + "/b.bmp", Bitmap(4, 2, 8));
+      EcrireFichier(victime, {'v'});
+      const std::string piege = partage + (dessin ? "/a.png" : "/a.bmp");
+      if (!p.poser(piege, victime)) {
+        rapport += std::string(p.nom) + " : ne peut être posé ici\n";
+        continue;
+      }
+      struct stat avant {};
+      ::lstat(piege.c_str(), &avant);
+      Lancement lancement;
+      lancement.delai = 20;
+      const Resultat r =
+          Lancer(dessin ? std::vector<std::string>{racine + "/a.bmp", racine + "/b.bmp", "rendu", "2", "2", partage + "/%f.png"}
+                        : std::vector<std::string>{racine + "/a.bmp", racine + "/b.bmp", "negatif", "-d", partage},
+                 lancement);
+      const std::string attendu =
+          racine + "/a.bmp : krova-lot : " + piege +
+          (dessin ? " : écriture impossible (" : " : Erreur de lecture (") + p.cause +
+          ")\nkrova-lot : 1 fichier traité, 1 échec\n";
+      std::string ecart;
+      if (r.statut != 3) ecart += " statut " + std::to_string(r.statut) + ";";
+      if (r.erreurs != attendu) ecart += " messages « " + r.erreurs + " »;";
+      struct stat apres {};
+      ::lstat(piege.c_str(), &apres);
+      if (apres.st_ino != avant.st_ino || apres.st_size != avant.st_size || apres.st_uid != avant.st_uid)
+        ecart += " piège changé;";
+      if (LireFichier(victime) != std::vector<uint8_t>{'v'}) ecart += " fichier de la victime changé;";
+      if (!fs::exists(partage + (dessin ? "/b.png" : "/b.bmp"))) ecart += " l'autre fichier manque;";
+      if (!ecart.empty()) rapport += std::string(p.nom) + (dessin ? " (dessin) :" : " :") + ecart + "\n";
+    }
+  }
+  return rapport;
+}
+
+}  // namespace
+
+// Links and FIFOs anyone could plant under an output name.
+TEST(LotSorties, UnLotNEcritNiParUnLienNiDansUnTube) {
+  const std::vector<Piege> pieges = {
+      {"lien vers un fichier de la victime",
+       [](const std::string& chemin, const std::string& victime) { return ::symlink(victime.c_str(), chemin.c_str()) == 0; },
+       CAUSE_LIEN},
+      {"lien pendant vers un nom de la victime",
+       [](const std::string& chemin, const std::string& victime) {
+         return ::symlink((victime + ".nouveau").c_str(), chemin.c_str()) == 0;
+       },
+       CAUSE_LIEN},
+      {"tube nommé", [](const std::string& chemin, const std::string&) { return ::mkfifo(chemin.c_str(), 0666) == 0; },
+       CAUSE_PAS_ORDINAIRE},
+  };
+  EXPECT_EQ(EcartsDesPieges(pieges), "");
+}
+
+// Another user's file, or a device, at an output name in a shared folder.
+TEST(LotSorties, UnLotNEcritNiLeFichierDUnAutreNiUnPeripherique) {
+  const auto corps = [] {
+    const std::vector<Piege> pieges = {
+        {"fichier vide d'un autre utilisateur",
+         [](const std::string& chemin, const std::string&) {
+           EcrireFichier(chemin, {});
+           return ::chown(chemin.c_str(), AUTRE, AUTRE) == 0 && ::chmod(chemin.c_str(), 0666) == 0;
+         },
+         CAUSE_AUTRE},
+        {"périphérique", [](const std::string& chemin, const std::string&) {
+           return ::mknod(chemin.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         }, CAUSE_PAS_ORDINAIRE},
+    };
+    std::string rapport = EcartsDesPieges(pieges);
+    // A user namespace may not make devices: that row is only run as root.
+    const std::string sansPeripherique = "périphérique : ne peut être posé ici\n";
+    if (const std::size_t i = rapport.find(sansPeripherique); i != std::string::npos) rapport.erase(i, sansPeripherique.size());
+    return rapport;
+  };
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(corps, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
 }
