@@ -90,7 +90,7 @@ class Reecriture : public StrategieEcriture {
     if (FDescripteur < 0) FCible.Echec(errno);
     // Another KRova writer is let finish; a file system without locks is
     // rewritten all the same.
-    if (systeme.Verrouiller(FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) FCible.Echec(EAGAIN, CAUSE_VERROU);
+    if (Verrouiller(systeme, FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) FCible.Echec(EAGAIN, CAUSE_VERROU);
     if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno);
     // The name must still lead to the file whose rights were checked.
     if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino) FCible.Echec(EBUSY);

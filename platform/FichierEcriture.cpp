@@ -154,7 +154,7 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   RefuserAutreProprietaire(cible);
   if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
     // A backup beside the file is left behind only if no rewrite holds it.
-    if (systeme.Verrouiller(original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
+    if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
     RefuserSiSauvegardeLaissee(cible);
     if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
   }

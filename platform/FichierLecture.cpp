@@ -44,7 +44,7 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
   // Shared: readers do not wait for each other, only for an in-place
   // rewrite; the size is taken once the lock is held. A file system without
   // locks is read as it is.
-  if (FSysteme.Verrouiller(FDescripteur, F_RDLCK) != 0 && errno == EAGAIN) {
+  if (Verrouiller(FSysteme, FDescripteur, F_RDLCK) != 0 && errno == EAGAIN) {
     Fermer();
     throw ErreurFichier(EAGAIN, nom, CAUSE_VERROU);
   }

@@ -56,6 +56,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,9 +100,12 @@ class SystemeFichiers {
   virtual int SupprimerAttribut(int descripteur, const char* nom);
   virtual int LireDrapeaux(int descripteur, int& drapeaux);  // FS_IOC_GETFLAGS
   virtual int EcrireDrapeaux(int descripteur, int drapeaux);  // FS_IOC_SETFLAGS
-  // Takes an OFD lock (F_RDLCK or F_WRLCK) on the whole file, waiting a few
-  // seconds for a conflicting one to go; EAGAIN when it does not.
-  virtual int Verrouiller(int descripteur, short type);
+  // Tries once to take an OFD lock (F_RDLCK or F_WRLCK) on the whole file
+  // (F_OFD_SETLK): EAGAIN or EACCES while another holds a conflicting one.
+  // The wait for it to go is the file services' own, on the clock below.
+  virtual int EssayerVerrou(int descripteur, short type);
+  virtual std::chrono::steady_clock::time_point Maintenant();  // CLOCK_MONOTONIC
+  virtual void Patienter(std::chrono::nanoseconds duree);       // nanosleep
   virtual std::uint64_t LimiteTaille();  // RLIMIT_FSIZE, UINT64_MAX for none
 };
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,15 @@ auto SansInterruption(Appel appel) {
     if (resultat >= 0 || errno != EINTR) return resultat;
   }
 }
+
+// How long a lock held by another is waited for, and how often it is tried.
+inline constexpr std::chrono::milliseconds ATTENTE_VERROU{5000};
+inline constexpr std::chrono::milliseconds PAUSE_VERROU{10};
+// Takes the OFD lock `type` on the whole file, waiting up to ATTENTE_VERROU
+// on the seam's clock for a conflicting one to go: 0, or -1 with EAGAIN when
+// it is still held (an interrupted try counts as one still held), or the
+// error of a lock the file system cannot take.
+int Verrouiller(SystemeFichiers& systeme, int descripteur, short type);
 
 // The name of a target's backup during an in-place rewrite, from its device and inode.
 std::string NomSauvegarde(const struct stat& etat);

@@ -89,23 +89,17 @@ int SystemeFichiers::EcrireDrapeaux(int descripteur, int drapeaux) {
   return ::ioctl(descripteur, FS_IOC_SETFLAGS, &drapeaux);
 }
 
-int SystemeFichiers::Verrouiller(int descripteur, short type) {
-  // Polled rather than F_OFD_SETLKW: a holder that never lets go (another
-  // program, a stopped process) must not hang the save or the read.
-  constexpr int ESSAIS = 500;
-  constexpr long PAUSE_NS = 10'000'000;  // 500 x 10 ms
+int SystemeFichiers::EssayerVerrou(int descripteur, short type) {
   struct flock verrou {};
   verrou.l_type = type;
   verrou.l_whence = SEEK_SET;
-  for (int essai = 0;; ++essai) {
-    if (::fcntl(descripteur, F_OFD_SETLK, &verrou) == 0) return 0;
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || essai == ESSAIS) {
-      if (errno == EACCES || errno == EINTR) errno = EAGAIN;  // still held by another
-      return -1;
-    }
-    const struct timespec pause = {0, PAUSE_NS};
-    ::nanosleep(&pause, nullptr);
-  }
+  return ::fcntl(descripteur, F_OFD_SETLK, &verrou);
+}
+std::chrono::steady_clock::time_point SystemeFichiers::Maintenant() { return std::chrono::steady_clock::now(); }
+void SystemeFichiers::Patienter(std::chrono::nanoseconds duree) {
+  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(duree);
+  const struct timespec pause = {time_t(secondes.count()), long((duree - secondes).count())};
+  ::nanosleep(&pause, nullptr);
 }
 
 std::uint64_t SystemeFichiers::LimiteTaille() {

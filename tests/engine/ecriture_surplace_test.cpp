@@ -211,18 +211,6 @@ struct SauvegardeEnPause {
   }
 };
 
-// A lock taken at once or not at all, for the runs that must see a holder.
-struct SystemeSansAttente : SystemeEnPanne {
-  int Verrouiller(int descripteur, short type) override {
-    struct flock verrou {};
-    verrou.l_type = type;
-    verrou.l_whence = SEEK_SET;
-    const int resultat = ::fcntl(descripteur, F_OFD_SETLK, &verrou);
-    if (resultat != 0 && errno == EACCES) errno = EAGAIN;
-    return resultat;
-  }
-};
-
 // The signal's bit in the process's pending set, as /proc shows it.
 bool EnAttente(pid_t processus, int signal) {
   std::ifstream etat("/proc/" + std::to_string(processus) + "/status");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -97,6 +98,24 @@ class SystemeEnPanne : public SystemeFichiers {
     }
     return appel(taille);
   }
+};
+
+// A system whose clock moves only when the file services wait on it: a lock
+// another holds is given up at once in real time, after the whole wait in
+// the clock's.
+class SystemeSansAttente : public SystemeEnPanne {
+ public:
+  using SystemeEnPanne::SystemeEnPanne;
+
+  std::chrono::steady_clock::time_point Maintenant() override { return debut + attendu; }
+  void Patienter(std::chrono::nanoseconds duree) override {
+    attendu += duree;
+    ++pauses;
+  }
+
+  const std::chrono::steady_clock::time_point debut = std::chrono::steady_clock::now();
+  std::chrono::nanoseconds attendu{0};  // the time the waits took on this clock
+  int pauses = 0;
 };
 
 // A write failing at each byte of a file of `longueur` bytes, then the close, then the naming.
@@ -195,9 +214,9 @@ class SystemeEnregistre : public SystemeEnPanne {
     if (!Demander("attribut " + Role(d))) return Refus();
     return SystemeEnPanne::EcrireAttribut(d, nom, valeur, taille);
   }
-  int Verrouiller(int d, short type) override {
+  int EssayerVerrou(int d, short type) override {
     if (!Demander("verrouiller " + Role(d))) return Refus();
-    return SystemeEnPanne::Verrouiller(d, type);
+    return SystemeEnPanne::EssayerVerrou(d, type);
   }
 
  private:
