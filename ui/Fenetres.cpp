@@ -5,12 +5,14 @@
 #include "ui/FrmInfo.h"
 #include "ui/FrmPalette.h"
 #include "ui/FrmPrincipal.h"
+#include "ui/FrmReduire.h"
 
 TFrmPrincipal* FrmPrincipal = nullptr;
 TFrmPalette* FrmPalette = nullptr;
 TFrmInfo* FrmInfo = nullptr;
 TFrmAjuste* FrmAjuste = nullptr;
 TFrmGriser* FrmGriser = nullptr;
+TFrmReduire* FrmReduire = nullptr;
 
 void CreerFenetres() {
   FrmPrincipal = new TFrmPrincipal;
@@ -18,9 +20,12 @@ void CreerFenetres() {
   FrmInfo = new TFrmInfo;
   FrmAjuste = new TFrmAjuste;
   FrmGriser = new TFrmGriser;
+  FrmReduire = new TFrmReduire;
 }
 
 void DetruireFenetres() {
+  delete FrmReduire;
+  FrmReduire = nullptr;
   delete FrmGriser;
   FrmGriser = nullptr;
   delete FrmAjuste;

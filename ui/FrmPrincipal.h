@@ -1,8 +1,10 @@
 #pragma once
 // The main window: owns the engine object and its undo history, draws the
 // image stretched over its client area and carries the menu of every command.
-// Its code is in three files: the window (FrmPrincipal.cpp), its menus
-// (FrmPrincipalMenus.cpp) and the commands (FrmPrincipalCommandes.cpp).
+// Its code is in the window (FrmPrincipal.cpp), its menus
+// (FrmPrincipalMenus.cpp), the commands (FrmPrincipalCommandes.cpp), the
+// import (FrmPrincipalImport.cpp) and the depth reductions
+// (FrmPrincipalReduire.cpp).
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
@@ -81,6 +83,10 @@ class TFrmPrincipal : public QMainWindow {
   void N32bitsparPixel1Click();
   void AnnulerClick();
   void RetablirClick();
+  void N16bitsparPixel1Click();
+  void N8bitsparPixel1Click();
+  void N4bitsparPixel1Click();
+  void N1bitparPixel1Click();
 
  protected:
   bool event(QEvent* evenement) override;
@@ -105,6 +111,8 @@ class TFrmPrincipal : public QMainWindow {
   bool EnregistrerSous();
   // An imported image: shown, never saved under a name of its own yet.
   bool SansNom() const { return FBitmapCharge && FChemin.empty(); }
+  // Opens the reduction dialog for `profondeur` bits and applies its choices.
+  void Reduire(int profondeur);
   // The image changed: paints the client area before returning.
   void Repeindre();
   void CreerMenus();

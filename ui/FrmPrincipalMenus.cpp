@@ -48,6 +48,11 @@ void TFrmPrincipal::CreerMenus() {
        &TFrmPrincipal::N24bitsparPixel1Click);
   Item(conversion, QStringLiteral("&32 bits par Pixel"), "N32bitsparPixel1",
        &TFrmPrincipal::N32bitsparPixel1Click);
+  Separateur(conversion, "N4");
+  Item(conversion, QStringLiteral("&16 bits par Pixel..."), "N16bitsparPixel1", &TFrmPrincipal::N16bitsparPixel1Click);
+  Item(conversion, QStringLiteral("&8 bits par Pixel..."), "N8bitsparPixel1", &TFrmPrincipal::N8bitsparPixel1Click);
+  Item(conversion, QStringLiteral("&4 bits par Pixel..."), "N4bitsparPixel1", &TFrmPrincipal::N4bitsparPixel1Click);
+  Item(conversion, QStringLiteral("&1 bit par Pixel..."), "N1bitparPixel1", &TFrmPrincipal::N1bitparPixel1Click);
 }
 
 QMenu* TFrmPrincipal::Menu(QMenu* parent, const QString& texte, const char* nom) {

@@ -280,7 +280,10 @@ class TestPrincipal : public QObject {
          {"Afficherlapalette=&Afficher la palette", "Charger=&Charger...",
           "Enregistrer=&Enregistrer..."}},
         {"Traitements", {"AjusterRVB=&Ajuster RVB...", "Griser=&Griser...", "Negatif=&Négatif"}},
-        {"Conversion1", {"N24bitsparPixel1=&24 bits par Pixel", "N32bitsparPixel1=&32 bits par Pixel"}},
+        {"Conversion1",
+         {"N24bitsparPixel1=&24 bits par Pixel", "N32bitsparPixel1=&32 bits par Pixel", "N4=-",
+          "N16bitsparPixel1=&16 bits par Pixel...", "N8bitsparPixel1=&8 bits par Pixel...",
+          "N4bitsparPixel1=&4 bits par Pixel...", "N1bitparPixel1=&1 bit par Pixel..."}},
     };
     for (const auto& [nom, items] : attendu) {
       QWidget* menu = nom == QLatin1String("MainMenu")
