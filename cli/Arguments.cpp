@@ -23,13 +23,18 @@ const char* const TEXTE_USAGE =
     "Les entrées précèdent la première opération. Un dossier donne tous ses\n"
     "fichiers .bmp (toute casse), sous-dossiers compris, dans l'ordre trié ; le\n"
     "résultat de chacun va au même chemin relatif sous DOSSIER, celui d'un\n"
-    "fichier donné seul à DOSSIER/<son nom>. Les fichiers sont traités en\n"
+    "fichier donné sur la ligne de commande à DOSSIER/<son nom>, celui d'un nom\n"
+    "de la liste à DOSSIER/<ce nom> (photos/2024/x.bmp donne\n"
+    "DOSSIER/photos/2024/x.bmp) : un nom absolu ou qui contient .. y est une\n"
+    "erreur d'usage, sauf sous --base. Les fichiers sont traités en\n"
     "parallèle ; un échec n'arrête pas les autres, ses lignes de message\n"
     "commencent par le nom de l'entrée. Sans -d, plusieurs entrées n'admettent\n"
     "que des opérations qui ne changent pas l'image (infos, rendu, palette,\n"
     "enregistrer-palette) : rien d'autre n'est écrit. Dans les noms de fichier\n"
-    "des opérations, %f vaut le nom de l'entrée sans son extension ;\n"
-    "enregistrer-palette, rendu et palette l'exigent avec plusieurs entrées.\n"
+    "des opérations, %f vaut le nom de l'entrée sans son extension, %r son\n"
+    "chemin relatif sans extension (les dossiers sont créés) ;\n"
+    "enregistrer-palette, rendu et palette exigent l'un des deux avec\n"
+    "plusieurs entrées.\n"
     "Avant tout travail, une sortie qui est une entrée (sauf avec --sur-place,\n"
     "ou -o pour l'unique fichier), deux sorties qui sont un même fichier, ou un\n"
     "fichier écrit pour une entrée et lu ou écrit pour une autre sont des\n"
@@ -58,6 +63,8 @@ const char* const TEXTE_USAGE =
     "  --liste FICHIER            lit les entrées dans FICHIER, une par ligne\n"
     "                             (- : l'entrée standard)\n"
     "  -0                         dans la liste, chaque nom finit par un octet nul\n"
+    "  --base DOSSIER             retire DOSSIER du début de chaque nom de la\n"
+    "                             liste, qui doit s'y trouver\n"
     "  -L                         suit les liens vers des dossiers\n"
     "  --tranche K/N              ne traite que la K-ième des N parts égales des\n"
     "                             entrées triées\n"
@@ -182,6 +189,7 @@ void LireTranche(const std::string& texte, CommandeLot& commande) {
 void VerifierForme(const CommandeLot& commande) {
   if (commande.entrees.empty() && commande.liste.empty()) throw ErreurUsage("fichier d'entrée manquant");
   if (commande.listeNul && commande.liste.empty()) throw ErreurUsage("-0 ne va qu'avec --liste");
+  if (!commande.base.empty() && commande.liste.empty()) throw ErreurUsage("--base ne va qu'avec --liste");
   if (!commande.dossier.empty() && !commande.sortie.empty()) throw ErreurUsage("-d et -o ne vont pas ensemble");
   if (commande.surPlace && (!commande.dossier.empty() || !commande.sortie.empty()))
     throw ErreurUsage("--sur-place ne va ni avec -d ni avec -o");
@@ -205,7 +213,8 @@ void VerifierForme(const CommandeLot& commande) {
 
 CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
   CommandeLot commande;
-  bool sortieLue = false, dossierLu = false, travailleursLus = false, listeLue = false, trancheLue = false;
+  bool sortieLue = false, dossierLu = false, travailleursLus = false, listeLue = false, trancheLue = false,
+       baseLue = false;
   bool operationsCommencees = false;
   const bool listeDonnee = std::find(arguments.begin(), arguments.end(), "--liste") != arguments.end();
   bool options = true;  // until "--"
@@ -239,6 +248,9 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
       } else if (jeton == "--liste") {
         unique(listeLue, jeton);
         commande.liste = lecteur.Fichier("--liste", "fichier de liste");
+      } else if (jeton == "--base") {
+        unique(baseLue, jeton);
+        commande.base = lecteur.Fichier("--base", "dossier");
       } else if (jeton == "--tranche") {
         unique(trancheLue, jeton);
         LireTranche(lecteur.Suivant("--tranche", "K/N"), commande);

@@ -44,6 +44,7 @@ struct CommandeLot {
   std::vector<std::string> entrees;  // files, folders, or "-" for standard input
   std::string liste;          // --liste: a file of inputs, "-" for standard input
   bool listeNul = false;      // -0: its names end with NUL, not newline
+  std::string base;           // --base: removed from the front of the list's names
   bool suivreLiens = false;   // -L: links to folders are walked into
   bool json = false;          // --json: infos as one JSON object per file
   uint32_t tranche = 0;       // --tranche K/N: K (from 1), 0 for every input
@@ -68,8 +69,10 @@ inline constexpr int32_t COTE_RENDU_MAX = 16384;
 inline constexpr int32_t TRAVAILLEURS_MAX = 1024;
 // Most parts --tranche accepts.
 inline constexpr int32_t TRANCHES_MAX = 1000000;
-// In a folder's file names, stands for the input's file name without its extension.
+// In an operation's file names, stands for the input's file name without its extension,
 inline constexpr const char* MOTIF_NOM = "%f";
+// and for its relative path (under its folder input, in the list) without it.
+inline constexpr const char* MOTIF_RELATIF = "%r";
 // The name of standard input as an input, and of standard output as -o.
 inline constexpr std::string_view FLUX_STANDARD = "-";
 

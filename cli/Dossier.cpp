@@ -109,11 +109,14 @@ class Parts {
 };
 
 // The folders of the results, made before any file is worked on: the tree
-// of a folder input is mirrored under -d.
+// of a folder input or a list is mirrored under -d, and the folders of the
+// operations' files (%r places them in a tree too) are made the same way.
 bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::ostream& erreurs) {
   std::set<std::string> faits;
   std::string precedent;
   const auto creer = [&](const std::string& dossier) {
+    if (dossier.empty() || dossier == precedent || !faits.insert(dossier).second) return true;
+    precedent = dossier;
     std::error_code erreur;
     std::filesystem::create_directories(dossier, erreur);
     if (!erreur && std::filesystem::is_directory(dossier, erreur)) return true;
@@ -122,16 +125,20 @@ bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& f
     erreurs << '\n';
     return false;
   };
-  if (!creer(commande.dossier)) return false;
+  const auto parent = [](const std::string& fichier) {
+    const std::size_t barre = fichier.find_last_of('/');
+    return barre == std::string::npos ? std::string() : fichier.substr(0, barre);
+  };
+  bool avecFichiers = false;
+  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
+  if (!commande.dossier.empty() && !creer(commande.dossier)) return false;
   for (const FichierLot& f : fichiers) {
-    const std::string_view relatif = f.Relatif();
-    const std::size_t barre = relatif.find_last_of('/');
-    if (barre == std::string_view::npos) continue;
-    const std::string destination = Destination(commande, f);
-    const std::string dossier = destination.substr(0, destination.size() - (relatif.size() - barre));
-    if (dossier == precedent || !faits.insert(dossier).second) continue;
-    precedent = dossier;
-    if (!creer(dossier)) return false;
+    if (!commande.dossier.empty() && f.Relatif().find('/') != std::string_view::npos &&
+        !creer(parent(Destination(commande, f))))
+      return false;
+    if (avecFichiers)
+      for (const Operation& op : OperationsPour(commande.operations, f))
+        if (EcritUnFichier(op.type) && !creer(parent(op.fichier))) return false;
   }
   return true;
 }
@@ -207,11 +214,11 @@ int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::
   return statut;
 }
 
-int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>& fichiers,
+int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::size_t echecs,
                       const ContexteFichier& contexte, bool bilan, std::ostream& sortie, std::ostream& erreurs,
                       bool terminal) {
-  if (!commande.dossier.empty() && !CreerDossiers(commande, fichiers, erreurs)) {
-    if (bilan) EcrireBilan(commande, 0, fichiers.size(), erreurs);
+  if (!CreerDossiers(commande, fichiers, erreurs)) {
+    if (bilan) EcrireBilan(commande, 0, fichiers.size() + echecs, erreurs);
     return STATUT_ES;
   }
   Resultats resultats(*contexte.systeme, contexte.admises);
@@ -229,7 +236,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
       if (!destination.empty())
         enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, fichiers[i], destination, lignes); };
       Messages messages(lignes);
-      statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, entree), enregistrer, messages,
+      statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, fichiers[i]), enregistrer, messages,
                               infos, lignes);
     } catch (const std::exception& erreur) {
       lignes << "krova-lot : " << erreur.what() << '\n';
@@ -256,8 +263,8 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   journal.AttendreLaFin();
   for (std::thread& t : travailleurs) t.join();
 
-  int statut = journal.Statut();
+  int statut = echecs != 0 ? std::max(journal.Statut(), STATUT_ES) : journal.Statut();
   if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs, fichiers));
-  if (bilan) EcrireBilan(commande, journal.Reussis(), journal.Echecs(), erreurs);
+  if (bilan) EcrireBilan(commande, journal.Reussis(), journal.Echecs() + echecs, erreurs);
   return statut;
 }

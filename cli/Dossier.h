@@ -8,8 +8,9 @@
 #include "cli/Commande.h"
 #include "cli/Operations.h"
 
-// Returns the worst of the files' statuses; `bilan` adds the summary line.
-int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>& fichiers,
+// Returns the worst of the files' statuses; `bilan` adds the summary line,
+// which counts `echecs` inputs that failed before the run besides.
+int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::size_t echecs,
                       const ContexteFichier& contexte, bool bilan, std::ostream& sortie, std::ostream& erreurs,
                       bool terminal);
 

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "cli/Liste.h"
 #include "platform/EInOutError.h"
 
 namespace {
@@ -23,12 +25,15 @@ class Parcours {
  public:
   Parcours(bool suivreLiens, std::vector<FichierLot>& fichiers) : FSuivreLiens(suivreLiens), FFichiers(fichiers) {}
 
-  // Every bitmap under the folder `racine`, already opened as `dossier`.
-  void Racine(const std::string& racine, int dossier) {
+  // Every bitmap under the folder `racine`, already opened as `dossier`;
+  // their relative paths start where racine's does (`debutRelatif`), or
+  // under it when racine's is empty.
+  void Racine(const std::string& racine, std::size_t debutRelatif, int dossier) {
     std::string base = racine;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (debutRelatif >= base.size() || base == "/") debutRelatif = std::string::npos;
     if (base != "/") base += '/';
-    Dossier(dossier, base, base.size());
+    Dossier(dossier, base, std::min(debutRelatif, base.size()));
   }
 
  private:
@@ -85,7 +90,10 @@ class Parcours {
   }
 
   void Ajouter(std::string chemin, std::size_t debutRelatif, Identite identite) {
-    FFichiers.push_back({std::move(chemin), debutRelatif, identite.first, identite.second, true});
+    FichierLot f{std::move(chemin), uint32_t(debutRelatif), true};
+    f.peripherique = identite.first;
+    f.inode = identite.second;
+    FFichiers.push_back(std::move(f));
   }
 
   [[noreturn]] static void Echec(int erreur, const std::string& chemin, int aFermer) {
@@ -98,67 +106,75 @@ class Parcours {
   std::set<Identite> FEnCours;  // the folders from the root to the one walked
 };
 
-// One input: a folder is walked, anything else is a file (whose load reports
-// it when it is missing or not a bitmap).
-// `motPossible`: a name on the command line after the first input, which
-// may be a misspelt operation word.
-void AjouterEntree(const std::string& nom, bool suivreLiens, bool motPossible, std::vector<FichierLot>& fichiers) {
-  if (nom.empty()) throw ErreurUsage("entrée vide");
-  if (nom == FLUX_STANDARD) {
-    fichiers.push_back({nom, 0, 0, 0, false});
-    return;
-  }
-  const int dossier = ::open(nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (dossier >= 0) {
-    Parcours(suivreLiens, fichiers).Racine(nom, dossier);
-    return;
-  }
-  const std::size_t barre = nom.find_last_of('/');
-  FichierLot f{nom, barre == std::string::npos ? 0 : barre + 1, 0, 0, false};
-  struct stat etat;
-  if (::stat(nom.c_str(), &etat) == 0) {
-    if (S_ISREG(etat.st_mode)) {
+// What one lookup of an input told.
+enum class Genre : uint8_t { Autre, Fichier, Dossier, Absent };
+
+// Each input looked up once (stat, links followed), by several threads for
+// a long list: the lookups from the root are most of what gathering costs.
+// Standard input as an input is left as it is.
+std::vector<Genre> Examiner(std::vector<FichierLot>& fichiers, std::size_t arguments, unsigned travailleurs) {
+  std::vector<Genre> genres(fichiers.size(), Genre::Autre);
+  const auto examiner = [&](std::size_t i) {
+    struct stat etat;
+    FichierLot& f = fichiers[i];
+    if (i < arguments && f.chemin == FLUX_STANDARD) return;
+    if (::stat(f.chemin.c_str(), &etat) != 0) {
+      genres[i] = errno == ENOENT ? Genre::Absent : Genre::Autre;
+    } else if (S_ISDIR(etat.st_mode)) {
+      genres[i] = Genre::Dossier;
+    } else if (S_ISREG(etat.st_mode)) {
+      genres[i] = Genre::Fichier;
       f.peripherique = etat.st_dev;
       f.inode = etat.st_ino;
     }
-  } else if (errno == ENOENT && motPossible && barre == std::string::npos && !NomDeBitmap(nom)) {
-    // Read as an input, an unknown word would only fail as a missing file.
-    throw ErreurUsage("opération inconnue « " + nom + " »");
-  }
-  fichiers.push_back(std::move(f));
-}
-
-// The names of the list, one a line or NUL-separated; empty names are skipped.
-void LireListe(const CommandeLot& commande, int entreeStandard, std::vector<FichierLot>& fichiers) {
-  const bool standard = commande.liste == FLUX_STANDARD;
-  const int descripteur = standard ? ::fcntl(entreeStandard, F_DUPFD_CLOEXEC, 0)
-                                   : ::open(commande.liste.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (descripteur < 0) throw EInOutError::DepuisErrno(errno, commande.liste);
-  FILE* flux = ::fdopen(descripteur, "r");
-  if (flux == nullptr) {
-    const int erreur = errno;
-    ::close(descripteur);
-    throw EInOutError::DepuisErrno(erreur, commande.liste);
-  }
-  const std::unique_ptr<FILE, int (*)(FILE*)> fermeture(flux, std::fclose);
-  const int separateur = commande.listeNul ? '\0' : '\n';
-  char* ligne = nullptr;
-  std::size_t capacite = 0;
-  for (ssize_t n; (n = ::getdelim(&ligne, &capacite, separateur, flux)) >= 0;) {
-    std::string nom(ligne, std::size_t(n));
-    if (!nom.empty() && nom.back() == char(separateur)) nom.pop_back();
-    if (!nom.empty()) {
-      try {
-        AjouterEntree(nom, commande.suivreLiens, false, fichiers);
-      } catch (...) {
-        std::free(ligne);
-        throw;
-      }
+  };
+  constexpr std::size_t PAQUET = 1024;
+  std::atomic<std::size_t> suivant{0};
+  const auto travailler = [&] {
+    for (std::size_t debut; (debut = suivant.fetch_add(PAQUET)) < fichiers.size();)
+      for (std::size_t i = debut; i < std::min(debut + PAQUET, fichiers.size()); ++i) examiner(i);
+  };
+  const std::size_t nombre = std::min<std::size_t>(travailleurs, fichiers.size() / PAQUET);
+  std::vector<std::thread> fils;
+  for (std::size_t i = 1; i < nombre; ++i) {
+    try {
+      fils.emplace_back(travailler);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the ones running share the names
     }
   }
-  const bool erreur = std::ferror(flux) != 0;
-  std::free(ligne);
-  if (erreur) throw EInOutError::DepuisErrno(errno, commande.liste);
+  travailler();
+  for (std::thread& t : fils) t.join();
+  return genres;
+}
+
+// The inputs, once looked up: a folder is replaced by the bitmaps under it,
+// anything else is a file (whose load reports it when it is missing or not
+// a bitmap). The first `arguments` inputs are the command line's: after
+// the first, a name may be a misspelt operation word; a folder's files
+// have their relative paths under it.
+void Deployer(std::vector<FichierLot>& fichiers, const std::vector<Genre>& genres, std::size_t arguments,
+              bool suivreLiens) {
+  for (std::size_t i = 1; i < arguments; ++i) {
+    const std::string& nom = fichiers[i].chemin;
+    // Read as an input, an unknown word would only fail as a missing file.
+    if (genres[i] == Genre::Absent && nom.find('/') == std::string::npos && !NomDeBitmap(nom))
+      throw ErreurUsage("opération inconnue « " + nom + " »");
+  }
+  if (std::find(genres.begin(), genres.end(), Genre::Dossier) == genres.end()) return;
+  std::vector<FichierLot> deployes;
+  deployes.reserve(fichiers.size());
+  for (std::size_t i = 0; i < fichiers.size(); ++i) {
+    if (genres[i] != Genre::Dossier) {
+      deployes.push_back(std::move(fichiers[i]));
+      continue;
+    }
+    const std::string& nom = fichiers[i].chemin;
+    const int dossier = ::open(nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (dossier < 0) throw EInOutError::DepuisErrno(errno, nom);
+    Parcours(suivreLiens, deployes).Racine(nom, i < arguments ? std::string::npos : fichiers[i].debutRelatif, dossier);
+  }
+  fichiers = std::move(deployes);
 }
 
 }  // namespace
@@ -174,11 +190,19 @@ bool NomDeBitmap(std::string_view nom) {
 
 EntreesLot RassemblerEntrees(const CommandeLot& commande, int entreeStandard) {
   EntreesLot entrees;
-  for (std::size_t i = 0; i < commande.entrees.size(); ++i)
-    AjouterEntree(commande.entrees[i], commande.suivreLiens, i > 0, entrees.fichiers);
-  if (!commande.liste.empty()) LireListe(commande, entreeStandard, entrees.fichiers);
-  entrees.formeSimple = commande.liste.empty() && commande.entrees.size() == 1 && entrees.fichiers.size() == 1 &&
-                        !entrees.fichiers[0].dansUnDossier;
+  std::vector<FichierLot>& fichiers = entrees.fichiers;
+  for (const std::string& nom : commande.entrees) {
+    if (nom.empty()) throw ErreurUsage("entrée vide");
+    // A file named on the command line keeps only its file name under -d.
+    const std::size_t barre = nom.find_last_of('/');
+    fichiers.push_back({nom, uint32_t(barre == std::string::npos ? 0 : barre + 1)});
+  }
+  const std::size_t arguments = fichiers.size();
+  if (!commande.liste.empty()) LireListe(commande, entreeStandard, fichiers, entrees.echecs);
+  const unsigned travailleurs = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
+  Deployer(fichiers, Examiner(fichiers, arguments, std::max(travailleurs, 1u)), arguments, commande.suivreLiens);
+  entrees.formeSimple = commande.liste.empty() && commande.entrees.size() == 1 && fichiers.size() == 1 &&
+                        !fichiers[0].dansUnDossier;
   return entrees;
 }
 

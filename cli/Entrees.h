@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,14 @@
 
 struct FichierLot {
   std::string chemin;
-  std::size_t debutRelatif = 0;  // chemin from here is its result's path under -d
-  dev_t peripherique = 0;        // its identity, when it exists (inode not 0)
+  // chemin from here is its relative path: its result's under -d, and %r:
+  // its file name for a file named on the command line, its path under its
+  // folder input, its name in the list (less --base) for one listed.
+  uint32_t debutRelatif = 0;
+  bool dansUnDossier = false;     // found by walking a folder given as input
+  bool resultatExistant = false;  // its result's name held a file before the run
+  dev_t peripherique = 0;         // its identity, when it exists (inode not 0)
   ino_t inode = 0;
-  bool dansUnDossier = false;    // found by walking a folder given as input
-  bool resultatExistant = false; // its result's name held a file before the run
 
   std::string_view Relatif() const { return std::string_view(chemin).substr(debutRelatif); }
 };
@@ -24,11 +28,13 @@ struct FichierLot {
 struct EntreesLot {
   std::vector<FichierLot> fichiers;
   bool formeSimple = false;  // one file named as the only input: the single-file form
+  // The inputs that failed while gathering (a list that could not be read
+  // whole, a name that cannot be one): each message a failure of the run.
+  std::vector<std::string> echecs;
 };
 
-// Throws EInOutError when the list or a folder cannot be read, ErreurUsage
-// for a name that cannot be an input. `entreeStandard` is where --liste -
-// reads from.
+// Throws EInOutError when a folder cannot be read, ErreurUsage for a name
+// that cannot be an input. `entreeStandard` is where --liste - reads from.
 EntreesLot RassemblerEntrees(const CommandeLot& commande, int entreeStandard);
 
 // The K-th of N equal parts of the files sorted by their names' bytes.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 
 #include "cli/Dossier.h"
 #include "cli/Entrees.h"
@@ -66,6 +67,9 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
   } catch (const EInOutError& erreur) {
     EcrireErreurES(erreur, erreurs);
     return STATUT_ES;
+  } catch (const std::bad_alloc&) {
+    erreurs << "krova-lot : mémoire insuffisante pour tenir les entrées\n";
+    return STATUT_ES;
   }
 
   ContexteFichier contexte{commande.importer, commande.json, separateurDecimal, &systeme, &systeme};
@@ -86,8 +90,9 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
     if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
   } else {
     contexte.admises = CiblesAdmises::FichiersOrdinaires;
-    statut = ExecuterPlusieurs(commande, entrees.fichiers, contexte, !entrees.formeSimple || commande.surPlace, sortie,
-                               erreurs, terminal);
+    for (const std::string& echec : entrees.echecs) erreurs << echec << '\n';
+    statut = ExecuterPlusieurs(commande, entrees.fichiers, entrees.echecs.size(), contexte,
+                               !entrees.formeSimple || commande.surPlace, sortie, erreurs, terminal);
   }
   return statut;
 }

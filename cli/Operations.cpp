@@ -140,13 +140,45 @@ bool ChaineChangeLImage(const std::vector<Operation>& operations) {
 
 std::string NomDeFichier(const std::string& chemin) { return std::filesystem::path(chemin).filename().string(); }
 
-std::vector<Operation> OperationsPour(const std::vector<Operation>& modeles, const std::string& entree) {
+namespace {
+
+// `chemin` without the extension of its last component.
+std::string_view SansExtension(std::string_view chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  const std::size_t debut = barre == std::string_view::npos ? 0 : barre + 1;
+  const std::size_t point = chemin.find_last_of('.');
+  // As std::filesystem's stem: a name that starts with its only dot keeps it.
+  return point == std::string_view::npos || point <= debut ? chemin : chemin.substr(0, point);
+}
+
+// The patterns in `modele` replaced in one pass, so that a value holding
+// the text of a pattern stays as it is.
+std::string Remplacer(const std::string& modele, std::string_view nom, std::string_view relatif) {
+  const std::string_view motifNom = MOTIF_NOM, motifRelatif = MOTIF_RELATIF;
+  std::string fichier;
+  for (std::size_t i = 0; i < modele.size();) {
+    const std::string_view reste = std::string_view(modele).substr(i);
+    if (reste.starts_with(motifNom)) {
+      fichier += nom;
+      i += motifNom.size();
+    } else if (reste.starts_with(motifRelatif)) {
+      fichier += relatif;
+      i += motifRelatif.size();
+    } else {
+      fichier += modele[i++];
+    }
+  }
+  return fichier;
+}
+
+}  // namespace
+
+std::vector<Operation> OperationsPour(const std::vector<Operation>& modeles, const FichierLot& entree) {
   std::vector<Operation> operations = modeles;
-  const std::string nom = std::filesystem::path(entree).stem().string();
-  const std::string_view motif = MOTIF_NOM;
+  const std::string nom = std::filesystem::path(entree.chemin).stem().string();
+  const std::string_view relatif = SansExtension(entree.Relatif());
   for (Operation& op : operations)
-    for (std::size_t i = op.fichier.find(motif); i != std::string::npos; i = op.fichier.find(motif, i + nom.size()))
-      op.fichier.replace(i, motif.size(), nom);
+    if (!op.fichier.empty()) op.fichier = Remplacer(op.fichier, nom, relatif);
   return operations;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commande.h"
+#include "cli/Entrees.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 
@@ -23,8 +24,9 @@ bool ChaineChangeLImage(const std::vector<Operation>& operations);
 
 std::string NomDeFichier(const std::string& chemin);
 // The operations for one input of several: MOTIF_NOM in their file names
-// replaced by the input's file name without its extension.
-std::vector<Operation> OperationsPour(const std::vector<Operation>& operations, const std::string& entree);
+// replaced by the input's file name without its extension, MOTIF_RELATIF by
+// its relative path without it.
+std::vector<Operation> OperationsPour(const std::vector<Operation>& operations, const FichierLot& entree);
 
 // Prints the engine's messages as "caption : text", or for a failed file
 // operation "krova-lot : file : text (cause)", and records whether one was an

@@ -41,9 +41,10 @@ void VerifierNoms(const CommandeLot& commande, const EntreesLot& entrees) {
   }
   if (!entrees.formeSimple)
     for (const Operation& op : commande.operations)
-      if (EcritUnFichier(op.type) && op.fichier.find(MOTIF_NOM) == std::string::npos)
+      if (EcritUnFichier(op.type) && op.fichier.find(MOTIF_NOM) == std::string::npos &&
+          op.fichier.find(MOTIF_RELATIF) == std::string::npos)
         throw ErreurUsage("« " + op.fichier + " » : avec plusieurs entrées, le nom doit contenir " +
-                          std::string(MOTIF_NOM));
+                          std::string(MOTIF_NOM) + " ou " + MOTIF_RELATIF);
 }
 
 // The files run in parallel: a file one input writes and another reads or
@@ -78,7 +79,7 @@ void VerifierFichiersDesOperations(const CommandeLot& commande, const EntreesLot
     usages[normal(fichiers[i].chemin)].lecteurs.insert(i);
   }
   for (std::size_t i = 0; i < fichiers.size(); ++i)
-    for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin)) {
+    for (const Operation& op : OperationsPour(commande.operations, fichiers[i])) {
       const bool ecrit = EcritUnFichier(op.type);
       if (!ecrit && op.type != TypeOperation::ChargerPalette) continue;
       Usages& u = usages[normal(op.fichier)];
@@ -170,7 +171,7 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
     fichiers[i].resultatExistant = verifier(Sortie(commande, fichiers[i]), i, true);
     if (avecFichiers)
-      for (const Operation& op : OperationsPour(commande.operations, fichiers[i].chemin))
+      for (const Operation& op : OperationsPour(commande.operations, fichiers[i]))
         if (EcritUnFichier(op.type)) verifier(op.fichier, i, false);
   }
 }

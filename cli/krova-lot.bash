@@ -20,13 +20,13 @@ _krova_lot() {
     local avant2=${COMP_WORDS[COMP_CWORD-2]:-} avant3=${COMP_WORDS[COMP_CWORD-3]:-}
     local operations="horizontal vertical negatif ajuster griser 24bits 32bits charger-palette
         enregistrer-palette infos rendu palette"
-    local options="-o -d --sur-place -j --sync --liste -0 -L --json --tranche --help -h --aide --version --"
+    local options="-o -d --sur-place -j --sync --liste -0 --base -L --json --tranche --help -h --aide --version --"
     COMPREPLY=()
 
     # The words an option or an operation takes: names, or numbers (nothing offered).
     case $prev in
         -o) _krova_lot_fichiers '[bB][mM][pP]'; _krova_lot_ajouter -W "-"; return ;;
-        -d) compopt -o filenames 2>/dev/null; _krova_lot_ajouter -d; return ;;
+        -d|--base) compopt -o filenames 2>/dev/null; _krova_lot_ajouter -d; return ;;
         --liste) compopt -o filenames 2>/dev/null; _krova_lot_ajouter -f; _krova_lot_ajouter -W "-"; return ;;
         -j|--tranche|ajuster|griser|rendu|palette) return ;;
         charger-palette|enregistrer-palette) _krova_lot_fichiers '[kK][rR][vV]'; return ;;

@@ -33,6 +33,10 @@ Resultat Lancer(const std::vector<std::string>& arguments, const Lancement& lanc
     }
     if (lancement.limiteDescripteurs.rlim_max != 0) ::setrlimit(RLIMIT_NOFILE, &lancement.limiteDescripteurs);
     if (lancement.delai != 0) ::alarm(lancement.delai);  // kept across exec
+    if (lancement.limiteMemoire != 0) {
+      const rlimit limite{lancement.limiteMemoire, lancement.limiteMemoire};
+      ::setrlimit(RLIMIT_AS, &limite);
+    }
     std::vector<char*> argv{const_cast<char*>(KROVA_LOT)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -18,6 +18,7 @@ struct Lancement {
   bool limiteTue = false;       // with the limit, SIGXFSZ keeps its default action (a shell's ulimit -f)
   std::vector<std::string> environnement;  // NAME=value settings added
   rlimit limiteDescripteurs{0, 0};         // the open-file limit, when not zero
+  rlim_t limiteMemoire = 0;                // the address-space limit (bytes), when not zero
   const std::string* entree = nullptr;     // standard input through a pipe, else /dev/null
   const char* sortieVers = nullptr;        // standard output opened on this file instead of captured
   bool sortieFermee = false;               // standard output closed (>&-)

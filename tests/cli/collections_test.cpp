@@ -114,7 +114,8 @@ TEST(LotCollections, DossierEnEntreeReproduitLArbre) {
 }
 
 // Lists by line and by NUL (a name holding a newline), from a file or from
-// standard input: the same results as the inputs named on the command line.
+// standard input: the same results as the inputs named on the command line
+// (absolute names, placed under -d by --base).
 TEST(LotCollections, ListesDEntrees) {
   const std::string dossier = DossierTemporaire();
   const std::vector<std::string> noms = {dossier + "/un.bmp", dossier + "/deux espaces.bmp",
@@ -144,7 +145,7 @@ TEST(LotCollections, ListesDEntrees) {
     const std::string sorties = DossierTemporaire() + "/sorties";
     Lancement lancement;
     lancement.entree = k.entree;
-    const Resultat r = Lancer(Concatener(k.options, {"negatif", "-d", sorties, "-j", "2"}), lancement);
+    const Resultat r = Lancer(Concatener(k.options, {"negatif", "-d", sorties, "-j", "2", "--base", dossier}), lancement);
     EXPECT_EQ(r.statut, 0) << r.erreurs;
     std::map<std::string, std::vector<uint8_t>> attendus;
     for (std::size_t i = 0; i < k.nombre; ++i) attendus[fs::path(noms[i]).filename().string()] = Seul(noms[i], NEGATIF);

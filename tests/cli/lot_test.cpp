@@ -477,9 +477,9 @@ TEST(LotDossier, ErreursDUsageAvantToutTravail) {
       {"-j non numérique", {a, b, "-d", cible, "-j", "tous"},
        "-j : nombre de fichiers à la fois « tous » invalide (entier de 1 à 1024 attendu)"},
       {"rendu sans motif", {a, b, "rendu", "4", "4", dossier + "/r.png", "-d", cible},
-       "« " + dossier + "/r.png » : avec plusieurs entrées, le nom doit contenir %f"},
+       "« " + dossier + "/r.png » : avec plusieurs entrées, le nom doit contenir %f ou %r"},
       {"palette écrite deux fois", {a, aBis + "x", "enregistrer-palette", dossier + "/p.krv", "-d", cible},
-       "« " + dossier + "/p.krv » : avec plusieurs entrées, le nom doit contenir %f"},
+       "« " + dossier + "/p.krv » : avec plusieurs entrées, le nom doit contenir %f ou %r"},
       {"motif sans extension distincte", {a, dossier + "/a.dib", "rendu", "4", "4", dossier + "/%f.png", "-d", cible},
        "« " + dossier + "/a.png » serait écrit deux fois"},
       {"deux opérations, deux entrées, un fichier",
@@ -610,17 +610,14 @@ TEST(LotDossier, PlusDeTravailleursQueDeDescripteurs) {
 }
 
 // infos: one block per file, in the order of the inputs; the files the
-// operations write are named after each input.
+// operations write are named after each input, in folders made as needed.
 TEST(LotDossier, InfosEtFichiersParEntree) {
   const std::string entrees = DossierTemporaire();
   const std::vector<std::string> fichiers = EntreesDeDossier(entrees);
   const std::string sorties = DossierTemporaire();
   const std::string krv = sorties + "/palettes/%f.krv", png = sorties + "/%f-rendu.png";
   const std::vector<std::string> huitEtUn = {fichiers[1], fichiers[0]};
-  const Resultat r = Lancer(Concatener(huitEtUn, {"infos", "enregistrer-palette", krv, "rendu", "9", "5", png,
-                                                  "-d", sorties + "/images", "-j", "8"}));
-  ASSERT_EQ(r.statut, 3) << r.erreurs;  // the palettes' folder does not exist: both fail there
-  std::filesystem::create_directory(sorties + "/palettes");
+  // The palettes' folder does not exist: it is made as -d's is.
   const Resultat ok = Lancer(Concatener(huitEtUn, {"infos", "enregistrer-palette", krv, "rendu", "9", "5", png,
                                                    "-d", sorties + "/images", "-j", "8"}));
   ASSERT_EQ(ok.statut, 0) << ok.erreurs;
