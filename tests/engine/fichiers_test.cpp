@@ -21,11 +21,13 @@
 
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
+#include "support/Attente.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 #include "support/Privileges.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -114,18 +116,28 @@ bool CreerAvecCapacite(const std::string& chemin) {
   return ::setxattr(chemin.c_str(), "security.capability", capacite, sizeof capacite, 0) == 0;
 }
 
-// An access ACL giving user 65534 read access, in the kernel's xattr layout.
-std::string AclLecturePersonne() {
+// An ACL giving user `utilisateur` the rights `droits`, in the kernel's xattr layout.
+std::string AclPour(uint32_t utilisateur, uint16_t droits) {
   struct Element {
     uint16_t etiquette, droits;
     uint32_t id;
   };
-  const Element elements[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, PERSONNE}, {0x04, 4, 0xFFFFFFFF},
-                              {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  const Element elements[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, droits, utilisateur}, {0x04, 4, 0xFFFFFFFF},
+                              {0x10, droits, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
   std::string valeur(4, '\0');
   valeur[0] = 2;  // version
   valeur.append(reinterpret_cast<const char*>(elements), sizeof elements);
   return valeur;
+}
+// An access ACL giving user 65534 read access.
+std::string AclLecturePersonne() { return AclPour(PERSONNE, 4); }
+
+// A default ACL on the folder, which every file made in it inherits as its
+// access ACL (another user's rights than the file's own): false where the
+// file system keeps no ACL.
+bool AclParDefaut(const std::string& dossier) {
+  const std::string acl = AclPour(AUTRE_PROPRIETAIRE, 6);
+  return ::setxattr(dossier.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
 }
 
 const std::string NOM_255(255, 'n');
@@ -167,6 +179,22 @@ std::vector<CasCible> Cas() {
          const std::string acl = AclLecturePersonne();
          if (::setxattr((d + "/f.bmp").c_str(), "user.krova", "valeur", 6, 0) != 0 ||
              ::setxattr((d + "/f.bmp").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+           return P{"", ""};
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
+      // The new file inherits the folder's ACL; the replaced one had none, or its own.
+      {"ACL par défaut du dossier, fichier sans ACL", Attendu::Remplacement, 0, false, {},
+       [](const std::string& d) {
+         Creer(d + "/f.bmp", 0640);
+         if (!AclParDefaut(d)) return P{"", ""};
+         return P{d + "/f.bmp", "f.bmp"};
+       }},
+      {"ACL par défaut du dossier, fichier avec la sienne", Attendu::Remplacement, 0, false, {},
+       [](const std::string& d) {
+         Creer(d + "/f.bmp", 0640);
+         const std::string acl = AclLecturePersonne();
+         if (::setxattr((d + "/f.bmp").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+             !AclParDefaut(d))
            return P{"", ""};
          return P{d + "/f.bmp", "f.bmp"};
        }},
@@ -295,6 +323,7 @@ std::string SauverEtVerifier(const CasCible& c, const std::string& dossier, cons
   }
   for (const auto& [nom, entree] : avant)
     if (!apres.count(nom)) ecarts += " « " + nom + " » disparu;";
+  if (!echec && !nomAtteint.empty() && !apres.count(nomAtteint)) ecarts += " « " + nomAtteint + " » pas écrit;";
   return ecarts;
 }
 
@@ -513,12 +542,10 @@ TEST(Fichiers, UnSignalPendantLaSauvegardeNeLaissePasDeTemporaire) {
       ::_exit(4);
     }
     ::close(tube[1]);
-    char octet;
-    ASSERT_EQ(::read(tube[0], &octet, 1), 1) << c.nom;
+    EXPECT_GE(LireOctetAvant(tube[0]), 0) << c.nom;
     ::close(tube[0]);
     ::kill(enfant, c.signal);
-    int etat = 0;
-    ::waitpid(enfant, &etat, 0);
+    const int etat = AttendreEnfant(enfant);
     EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == c.signal) << c.nom;
     EXPECT_EQ(LireFichier(cible), ANCIEN) << c.nom;
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), 1) << c.nom;
@@ -538,10 +565,8 @@ TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
       if (interrompu || taille == ANCIEN.size()) return SystemeFichiers::EcrireA(descripteur, source, taille, position);
       interrompu = true;
       const ssize_t n = SystemeFichiers::EcrireA(descripteur, source, taille / 2, position);
-      char octet;
       if (::write(signalement, "x", 1) != 1) ::_exit(3);
-      while (::read(reprise, &octet, 1) < 0 && errno == EINTR) {
-      }
+      if (LireOctetAvant(reprise) < 0) ::_exit(3);
       return n;
     }
   };
@@ -586,16 +611,22 @@ TEST(Fichiers, UnSignalAttendLaFinDUneReecritureSurPlace) {
       fil.join();
       ::_exit(4);
     }
-    char octet;
-    ASSERT_EQ(::read(versTest[0], &octet, 1), 1);
+    ::close(versTest[1]);
+    ::close(versEnfant[0]);
+    const int arrive = LireOctetAvant(versTest[0]);
+    if (arrive < 0) {
+      AttendreEnfant(enfant, 0ms);
+      for (int d : {versTest[0], versEnfant[1]}) ::close(d);
+      ADD_FAILURE() << "la réécriture n'est pas arrivée à son premier octet";
+      continue;
+    }
     ::kill(enfant, c.signal);
     // Once no longer pending, the signal has been handled; the child then
     // reads on.
     for (int i = 0; i < 5000 && enAttente(enfant, c.signal); ++i) ::usleep(1000);
-    ASSERT_EQ(::write(versEnfant[1], "x", 1), 1);
-    int etat = 0;
-    ::waitpid(enfant, &etat, 0);
-    for (int d : {versTest[0], versTest[1], versEnfant[0], versEnfant[1]}) ::close(d);
+    EXPECT_EQ(::write(versEnfant[1], "x", 1), 1);
+    const int etat = AttendreEnfant(enfant);
+    for (int d : {versTest[0], versEnfant[1]}) ::close(d);
     EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == c.signal) << etat;
     EXPECT_EQ(LireFichier(cible), nouveau);
     EXPECT_EQ(LireFichier(lien), nouveau);
