@@ -1,16 +1,13 @@
 // Colour operations in place: negative, RGB adjustment by percentages, greyscale.
-// Fractional channel arithmetic is 80-bit extended, each step rounded to
-// nearest even: long double on x86-64, built without contraction or fast math.
+// Fractional channel arithmetic is 64-bit-significand floating point, each
+// step rounded to nearest even (Etendu).
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "engine/FichierBitmap.h"
 #include "engine/GrisVectoriel.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64, "the channel arithmetic needs the 80-bit extended format");
+#include "engine/PasCouleurs.h"
 
 namespace {
 
@@ -80,37 +77,21 @@ void InverserPalette(TFichierBitmap& b) {
 }
 
 // ---- adjustment
-// x87 evaluates long double in its own 64-bit significand, so each operation
-// below rounds once, where it is written.
-
-// 1 + p × 0.01, each operation rounded to the extended format.
-long double Facteur(int8_t pourcentage) {
-  const int p = std::clamp(int(pourcentage), -100, 100);
-  const long double produit = (long double)p * 0.01L;
-  return 1.0L + produit;
-}
-
-// f × v rounded to the extended format, then to the nearest integer (halves to even), then limited.
-uint32_t Ajuster(long double facteur, uint64_t valeur, uint64_t plusGrand) {
-  const long double produit = facteur * (long double)valeur;
-  const long double entier = std::nearbyintl(produit);
-  return entier >= (long double)plusGrand ? uint32_t(plusGrand) : uint32_t(entier);
-}
 
 struct TableOctet {
   uint8_t t[256];
 };
 
-TableOctet TableAjustement(long double facteur) {
+TableOctet TableAjustement(Etendu facteur) {
   TableOctet table;
-  for (unsigned v = 0; v < 256; ++v) table.t[v] = uint8_t(Ajuster(facteur, v, 255));
+  for (unsigned v = 0; v < 256; ++v) table.t[v] = uint8_t(ValeurAjustee(facteur, v, 255));
   return table;
 }
 
 struct AjusterChamp {
-  long double facteur;
+  Etendu facteur;
   uint64_t plusGrand;
-  uint32_t operator()(uint32_t v) const { return Ajuster(facteur, v, plusGrand); }
+  uint32_t operator()(uint32_t v) const { return ValeurAjustee(facteur, v, plusGrand); }
 };
 
 // Pixels whose bytes 0, 1, 2 are blue, green, red: blue and green go through
@@ -136,35 +117,18 @@ void AjusterOctets(TFichierBitmap& b, int octetsParPixel, const TableOctet& bleu
 
 // ---- greyscale
 
-// The grey steps: each channel × I × 0.01 (TermeGris), red + green, + blue, × 1/3, each rounded.
-long double MoyenneGris(long double rouge, long double vert, long double bleu) {
-  const long double somme = rouge + vert;
-  const long double total = somme + bleu;
-  return total * TIERS;
-}
-
-// The extended steps stray from the exact grey by far less than 1/300, so
-// they can only change the rounded integer where the exact value is a half;
-// only then are they run.
-uint32_t Gris(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) {
-  const uint64_t n = (rouge + vert + bleu) * intensite;
-  if (n % DIVISEUR_GRIS != DIVISEUR_GRIS / 2) return uint32_t((n + DIVISEUR_GRIS / 2) / DIVISEUR_GRIS);
-  return ArrondirDemi(MoyenneGris(TermeGris(rouge, intensite), TermeGris(vert, intensite), TermeGris(bleu, intensite)),
-                      uint32_t(n / DIVISEUR_GRIS));
-}
-
 // 24-bit pixels, or 32-bit ones whose channels are bytes 0, 1, 2: by the
-// kernel where the processor runs it, else colour by colour.
+// kernel, or colour by colour.
 void GriserOctets(TFichierBitmap& b, int octetsParPixel, unsigned intensite, CheminGris chemin) {
   if (!ALignesATraiter(b, 8 * octetsParPixel)) return;
-  if (chemin == CheminGris::Vectoriel && NoyauGrisDisponible(octetsParPixel)) {
+  if (chemin == CheminGris::Vectoriel) {
     GriserLignesOctets(b.FPixels, b.FEnteteInfo.biHeight, b.FTailleLigne, b.FEnteteInfo.biWidth, octetsParPixel,
                        intensite);
     return;
   }
   PourChaqueLigne(b, 8 * octetsParPixel, [&](uint8_t* row, int32_t w) {
     for (int32_t x = 0; x < w; ++x, row += octetsParPixel)
-      std::memset(row, int(Gris(row[2], row[1], row[0], intensite)), 3);
+      std::memset(row, int(GrisDeCouleur(row[2], row[1], row[0], intensite)), 3);
   });
 }
 
@@ -192,7 +156,7 @@ void TFichierBitmap::Inverser() {
 
 void TFichierBitmap::AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu) {
   if (!ContientImage()) return;
-  const long double fr = Facteur(rouge), fv = Facteur(vert), fb = Facteur(bleu);
+  const Etendu fr = FacteurCanal(rouge), fv = FacteurCanal(vert), fb = FacteurCanal(bleu);
   switch (FEnteteInfo.biBitCount) {
     case 1: case 4: case 8: {
       const TableOctet tr = TableAjustement(fr), tv = TableAjustement(fv), tb = TableAjustement(fb);
@@ -250,7 +214,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
     case 1: case 4: case 8: {
       for (int32_t k = 0, n = b.NbEntrees(); k < n; ++k) {
         RGBQUAD& q = b.FPalette[k];
-        const uint8_t g = uint8_t(Gris(q.rgbRed, q.rgbGreen, q.rgbBlue, I));
+        const uint8_t g = uint8_t(GrisDeCouleur(q.rgbRed, q.rgbGreen, q.rgbBlue, I));
         q.rgbRed = g;
         q.rgbGreen = g;
         q.rgbBlue = g;
@@ -263,7 +227,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
       const bool cinqSixCinq =
           b.FMasques && b.FMasqueRouge == 0xF800 && b.FMasqueVert == 0x07E0 && b.FMasqueBleu == 0x001F;
       TransformerMots16(b, [&](uint32_t mot) {
-        const uint32_t h = Gris(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
+        const uint32_t h = GrisDeCouleur(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
         if (!cinqSixCinq) return GrisDansChamps(c, h);
         const uint32_t g = std::min<uint32_t>(h, 31);
         return g * 2048 + g * 64 + g;
@@ -281,7 +245,7 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
       PourChaqueLigne(b, 32, [&](uint8_t* row, int32_t w) {
         for (int32_t x = 0; x < w; ++x, row += 4) {
           const uint32_t mot = Lire32(row);
-          const uint32_t h = Gris(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
+          const uint32_t h = GrisDeCouleur(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
           Ecrire32(row, (mot & autres) | GrisDansChamps(c, h));
         }
       });

@@ -17,9 +17,13 @@ bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size
   const uint64_t taille = uint64_t(entete.bfOffBits) + uint64_t(FTailleImage);
   if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)
     entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
-  const BITMAPINFOHEADER& info = FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo;
+  // Headers and masks as little-endian bytes, one block.
+  uint8_t octets[TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + 12];
+  CoderEnteteFichier(entete, octets);
+  CoderEnteteInfo(FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo, octets + TAILLE_FICHIER_ENTETE);
   const uint32_t masques[3] = {FMasqueRouge, FMasqueVert, FMasqueBleu};
-  return ecrire(&entete, sizeof entete) && ecrire(&info, sizeof info) && (!FMasques || ecrire(masques, sizeof masques)) &&
+  for (int i = 0; i < 3; ++i) Ecrire32(octets + TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + 4 * i, masques[i]);
+  return ecrire(octets, TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + (FMasques ? 12 : 0)) &&
          (FTaillePalette <= 0 || ecrire(FPalette, size_t(FTaillePalette))) &&
          (FTailleImage <= 0 || ecrire(FPixels, size_t(FTailleImage)));
 }

@@ -108,11 +108,10 @@ void TFichierBitmap::ReprendreDescription(const TFichierBitmap& source) {
 }
 
 void TFichierBitmap::LireMasques() {
-  uint32_t masques[3];
-  std::memcpy(masques, FPalette, sizeof masques);
-  FMasqueRouge = masques[0];
-  FMasqueVert = masques[1];
-  FMasqueBleu = masques[2];
+  const uint8_t* masques = reinterpret_cast<const uint8_t*>(FPalette);
+  FMasqueRouge = Lire32(masques);
+  FMasqueVert = Lire32(masques + 4);
+  FMasqueBleu = Lire32(masques + 8);
 }
 
 uint8_t TFichierBitmap::DecalageMasque(uint32_t masque) { return uint8_t(Canal(masque).decalage); }

@@ -1,6 +1,7 @@
 // Greyscale of byte channels (24-bit pixels, 32-bit pixels whose channels are
-// bytes 0, 1, 2), sixteen pixels at a time, with the results of the extended
-// steps colour by colour.
+// bytes 0, 1, 2), with the results of the extended steps colour by colour:
+// sixteen pixels at a time by SSE2/SSSE3 on x86-64, one by one through the
+// tables elsewhere.
 //
 // Outside the halves the grey is the rounded (R + G + B) × I / 300, taken from
 // the channel sum by table or, four pixels at a time, by exact integer
@@ -19,13 +20,15 @@
 // parts cancel exactly.
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#define KROVA_GRIS_SSE 1
 #include <emmintrin.h>  // SSE2, always there on x86-64
 #include <tmmintrin.h>  // SSSE3, used where the processor has it
+#endif
 
 #include "engine/GrisVectoriel.h"
 #include "platform/FormatPixels.h"
@@ -38,46 +41,32 @@ constexpr unsigned NB_SOMMES = 3 * 255 + 1;             // red + green + blue
 constexpr uint32_t TROIS_OCTETS = 0x010101;             // a grey times this fills bytes 0 to 2
 constexpr unsigned RESTE_DEMI = DIVISEUR_GRIS / 2;      // S × I leaves this at a half
 
-// The extended format: 64-bit significand with its integer bit, exponent bias.
-constexpr int CHIFFRES_ETENDU = std::numeric_limits<long double>::digits;
-constexpr int BIAIS_ETENDU = 16383;
-static_assert(CHIFFRES_ETENDU == 64, "Unites reads the 80-bit extended format");
 // The unit of the exact sums: 2^UNITE, the weight of the last bit of the
-// extended 0.01, whose exponent is -7.
-constexpr int UNITE = -7 - (CHIFFRES_ETENDU - 1);
+// extended 0.01, whose significand's lowest bit weighs 2^-70.
+constexpr int UNITE = CENTIEME.Exposant();
+static_assert(UNITE == -70);
 
-// x, 0 or at least 2^-7 in the extended format, in units modulo 2^64.
-uint64_t Unites(long double x) {
-  uint64_t significande;
-  uint16_t exposant;
-  std::memcpy(&significande, &x, 8);
-  std::memcpy(&exposant, reinterpret_cast<const uint8_t*>(&x) + 8, 2);
-  if (significande == 0) return 0;
-  return significande << (exposant - BIAIS_ETENDU - (CHIFFRES_ETENDU - 1) - UNITE);
-}
+// x, 0 or at least 2^-7, in units modulo 2^64.
+uint64_t Unites(Etendu x) { return x.Nul() ? 0 : x.Significande() << (x.Exposant() - UNITE); }
 
 // Whether an extended sum of the three terms gives a grey above k, its exact
 // value being k + 1/2.
-bool ArrondiVersLeHaut(long double somme, uint32_t k) { return ArrondirDemi(somme * TIERS, k) > k; }
+bool ArrondiVersLeHaut(Etendu somme, uint32_t k) { return ArrondirDemi(somme * TIERS, k) > k; }
 
 // The smallest exact sum of the three terms, in units, whose grey is k + 1:
 // first the smallest extended sum that gives it, then the lowest exact value
 // that rounds to that one.
 uint64_t SeuilDemi(uint32_t k) {
-  long double somme = 3.0L * k + 1.5L;  // three times k + 1/2
+  Etendu somme = Etendu(3 * uint64_t(k)) + Etendu::Puissance(3, -1);  // three times k + 1/2
   if (ArrondiVersLeHaut(somme, k)) {
-    for (long double avant = std::nextafterl(somme, 0); ArrondiVersLeHaut(avant, k);
-         avant = std::nextafterl(avant, 0))
-      somme = avant;
+    for (Etendu avant = somme.Precedent(); ArrondiVersLeHaut(avant, k); avant = avant.Precedent()) somme = avant;
   } else {
-    do somme = std::nextafterl(somme, 1000); while (!ArrondiVersLeHaut(somme, k));
+    do somme = somme.Suivant(); while (!ArrondiVersLeHaut(somme, k));
   }
   // The sum lies far from a power of two, so the midpoint below it is half a
   // unit in the last place down; that midpoint rounds up to it only when its
-  // significand is even. frexp gives somme = f × 2^exposant, f in [1/2, 1).
-  int exposant;
-  std::frexp(somme, &exposant);
-  const uint64_t demiUlp = uint64_t(1) << (exposant - (CHIFFRES_ETENDU + 1) - UNITE);
+  // significand is even.
+  const uint64_t demiUlp = uint64_t(1) << (somme.Exposant() - 1 - UNITE);
   const uint64_t unites = Unites(somme);
   return unites - demiUlp + (unites / (2 * demiUlp) & 1);
 }
@@ -89,7 +78,7 @@ class GrisOctets {
 
   explicit GrisOctets(unsigned intensite) {
     const uint64_t c = Unites(CENTIEME);
-    long double terme[NB_VALEURS];
+    Etendu terme[NB_VALEURS];
     for (unsigned v = 0; v < NB_VALEURS; ++v) {
       terme[v] = TermeGris(v, intensite);
       FEcartTerme[v] = int32_t(Unites(terme[v]) - v * intensite * c);
@@ -107,7 +96,7 @@ class GrisOctets {
     FEcartRougeVert.resize(NB_VALEURS * NB_VALEURS);
     for (unsigned r = 0; r < NB_VALEURS; ++r)
       for (unsigned v = 0; v < NB_VALEURS; ++v) {
-        const long double somme = terme[r] + terme[v];
+        const Etendu somme = terme[r] + terme[v];
         FEcartRougeVert[r << 8 | v] = int32_t(Unites(somme) - (r + v) * intensite * c);
       }
     FDemiesAuPair = DemiesToujoursAuPair();
@@ -159,6 +148,22 @@ class GrisOctets {
   bool FDemiesAuPair = false;
 };
 
+// A row is greyed in runs of at most TRONCON pixels, each from its own copy
+// while the run is in the first-level cache: the pixels in groups of sixteen
+// by vector where there is one, the rest one by one through the table, each
+// half left with the lower grey and its bit set in `demies` (pixel x: bit
+// x % 64 of word x / 64); then the halves are finished.
+constexpr int32_t TRONCON = 512;
+constexpr int32_t GROUPE = 16;
+
+template <class FinirDemi>
+void FinirDemies(const uint64_t* demies, int32_t n, FinirDemi finir) {
+  for (int32_t i = 0; i < (n + 63) / 64; ++i)
+    for (uint64_t m = demies[i]; m != 0; m &= m - 1) finir(64 * i + std::countr_zero(m));
+}
+
+
+#if KROVA_GRIS_SSE
 // Four greys in 32-bit lanes from (blue + green, red) pairs of 16-bit lanes:
 // g = floor((2 S I + ARRONDI) / DEUX_DIVISEURS), the rounded grey or, at a
 // half, where the remainder is RESTE_DEMI_DOUBLE, the lower one.
@@ -205,26 +210,6 @@ class GrisParQuatre {
   __m128i FAMarquer;      // the halves to finish later: all or none
 };
 
-// A row is greyed in runs of at most TRONCON pixels, each from its own copy
-// while the run is in the first-level cache: the pixels in groups of sixteen
-// by vector, the rest one by one through the table, each half left with the
-// lower grey and its bit set in `demies` (pixel x: bit x % 64 of word x / 64);
-// then the halves are finished.
-constexpr int32_t TRONCON = 512;
-constexpr int32_t GROUPE = 16;
-
-template <class FinirDemi>
-void FinirDemies(const uint64_t* demies, int32_t n, FinirDemi finir) {
-  for (int32_t i = 0; i < (n + 63) / 64; ++i)
-    for (uint64_t m = demies[i]; m != 0; m &= m - 1) finir(64 * i + std::countr_zero(m));
-}
-
-void MarquerSeizeDemies(uint64_t* demies, int32_t x, int bits) {
-  const uint16_t seize = uint16_t(bits);
-  std::memcpy(reinterpret_cast<uint8_t*>(demies) + x / 8, &seize, 2);
-}
-
-
 // 3-byte pixels: sixteen are three vectors, spread to four lanes of four
 // pixels (blue, green, red, 0) and packed back three bytes per grey.
 __attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* p, const uint8_t* copie, int32_t n,
@@ -254,33 +239,14 @@ __attribute__((target("ssse3"))) int32_t GriserSeizaines24(uint8_t* p, const uin
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(g, tripler0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_shuffle_epi8(g, tripler1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_shuffle_epi8(g, tripler2));
-    MarquerSeizeDemies(demies, x, d0 | d1 << 4 | d2 << 8 | d3 << 12);
+    demies[x / 64] |= uint64_t(d0 | d1 << 4 | d2 << 8 | d3 << 12) << x % 64;
   }
   return x;
 }
 
-void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre& parQuatre) {
-  uint8_t copie[3 * TRONCON];
-  uint64_t demies[TRONCON / 64] = {};
-  std::memcpy(copie, p, size_t(3 * n));
-  int32_t x = GriserSeizaines24(p, copie, n, parQuatre, demies);
-  for (; x < n; ++x) {
-    const uint8_t* s = copie + 3 * x;
-    const uint32_t t = gris.ParSomme(s[0] + s[1] + s[2]);
-    std::memset(p + 3 * x, int(t & 255), 3);
-    demies[x / 64] |= uint64_t(t >> 31) << x % 64;
-  }
-  FinirDemies(demies, n, [&](int32_t demi) {
-    const uint8_t* s = copie + 3 * demi;
-    std::memset(p + 3 * demi, gris.Demi(s[2], s[1], s[0]), 3);
-  });
-}
-
-// 4-byte pixels, the fourth bytes kept.
-void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre& parQuatre) {
-  uint8_t copie[4 * TRONCON];
-  uint64_t demies[TRONCON / 64] = {};
-  std::memcpy(copie, p, size_t(4 * n));
+// 4-byte pixels: four to a vector.
+int32_t GriserSeizaines32(uint8_t* p, const uint8_t* copie, int32_t n, const GrisParQuatre& parQuatre,
+                          uint64_t* demies) {
   const __m128i quatriemes = _mm_set1_epi32(int(0xFF000000));
   int32_t x = 0;
   for (; x + GROUPE <= n; x += GROUPE) {
@@ -296,8 +262,44 @@ void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisPa
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * (x + j)), _mm_or_si128(_mm_and_si128(v, quatriemes), ggg));
       bits |= d << j;
     }
-    MarquerSeizeDemies(demies, x, bits);
+    demies[x / 64] |= uint64_t(bits) << x % 64;
   }
+  return x;
+}
+
+#else
+class GrisParQuatre;
+#endif
+
+void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre* parQuatre) {
+  uint8_t copie[3 * TRONCON];
+  uint64_t demies[TRONCON / 64] = {};
+  std::memcpy(copie, p, size_t(3 * n));
+  int32_t x = 0;
+#if KROVA_GRIS_SSE
+  if (parQuatre != nullptr) x = GriserSeizaines24(p, copie, n, *parQuatre, demies);
+#endif
+  for (; x < n; ++x) {
+    const uint8_t* s = copie + 3 * x;
+    const uint32_t t = gris.ParSomme(s[0] + s[1] + s[2]);
+    std::memset(p + 3 * x, int(t & 255), 3);
+    demies[x / 64] |= uint64_t(t >> 31) << x % 64;
+  }
+  FinirDemies(demies, n, [&](int32_t demi) {
+    const uint8_t* s = copie + 3 * demi;
+    std::memset(p + 3 * demi, gris.Demi(s[2], s[1], s[0]), 3);
+  });
+}
+
+// 4-byte pixels, the fourth bytes kept.
+void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre* parQuatre) {
+  uint8_t copie[4 * TRONCON];
+  uint64_t demies[TRONCON / 64] = {};
+  std::memcpy(copie, p, size_t(4 * n));
+  int32_t x = 0;
+#if KROVA_GRIS_SSE
+  if (parQuatre != nullptr) x = GriserSeizaines32(p, copie, n, *parQuatre, demies);
+#endif
   for (; x < n; ++x) {
     const uint32_t v = Lire32(copie + 4 * x);
     const uint32_t t = gris.ParSomme((v & 255) + (v >> 8 & 255) + (v >> 16 & 255));
@@ -312,13 +314,25 @@ void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisPa
 
 }  // namespace
 
-// 4-byte pixels need SSE2 only, always there on x86-64.
-bool NoyauGrisDisponible(int octetsParPixel) { return octetsParPixel == 4 || __builtin_cpu_supports("ssse3"); }
+bool NoyauGrisVectoriel(int octetsParPixel) {
+#if KROVA_GRIS_SSE
+  // 4-byte pixels need SSE2 only, always there on x86-64.
+  return octetsParPixel == 4 || __builtin_cpu_supports("ssse3");
+#else
+  (void)octetsParPixel;
+  return false;
+#endif
+}
 
 void GriserLignesOctets(uint8_t* pixels, int32_t nbLignes, int64_t pas, int32_t largeur, int octetsParPixel,
                         unsigned intensite) {
   const GrisOctets gris(intensite);
-  const GrisParQuatre parQuatre(gris, intensite);
+#if KROVA_GRIS_SSE
+  const GrisParQuatre vectoriel(gris, intensite);
+  const GrisParQuatre* parQuatre = NoyauGrisVectoriel(octetsParPixel) ? &vectoriel : nullptr;
+#else
+  const GrisParQuatre* parQuatre = nullptr;
+#endif
   for (int32_t i = 0; i < nbLignes; ++i) {
     uint8_t* row = pixels + i * pas;
     for (int32_t x = 0; x < largeur; x += TRONCON) {

@@ -198,8 +198,9 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
   FCharge = false;
   FichierLecture fichier(systeme);
   if (!OuvrirBitmap(fichier, chemin)) return bilan;
-  BITMAPFILEHEADER enteteFichier;
-  fichier.Lire(&enteteFichier, sizeof enteteFichier);
+  uint8_t octetsEntete[TAILLE_FICHIER_ENTETE];
+  fichier.Lire(octetsEntete, sizeof octetsEntete);
+  const BITMAPFILEHEADER enteteFichier = DecoderEnteteFichier(octetsEntete);
   if (enteteFichier.bfType != BMP_SIGNATURE) {
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
     return bilan;
@@ -277,7 +278,7 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
   Bloc<uint8_t> blocInfo = Allouer(TAILLE_ENTETE_INFO + (masques ? tailleMasques : taillePalette));
   std::memcpy(blocInfo.get(), &info, sizeof info);
   if (masques) {
-    std::memcpy(blocInfo.get() + TAILLE_ENTETE_INFO, s.masques, size_t(tailleMasques));
+    for (int i = 0; i < 3; ++i) Ecrire32(blocInfo.get() + TAILLE_ENTETE_INFO + 4 * i, s.masques[i]);
   } else if (nbCouleurs > 0) {
     const int64_t tailleTable = nbCouleurs * s.octetsParEntree;
     VerifierDisponible(fichier, s.debutTable, uint64_t(tailleTable));

@@ -81,12 +81,15 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
   FichierLecture fichier(systeme);
   if (!OuvrirBitmap(fichier, chemin)) return;
 
-  fichier.Lire(&FEnteteFichier, sizeof FEnteteFichier);
+  uint8_t octets[TAILLE_INFO_ENTETE];
+  fichier.Lire(octets, TAILLE_FICHIER_ENTETE);
+  FEnteteFichier = DecoderEnteteFichier(octets);
   if (FEnteteFichier.bfType != BMP_SIGNATURE) {
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
     return;
   }
-  fichier.Lire(&FEnteteInfo, sizeof FEnteteInfo);
+  fichier.Lire(octets, TAILLE_INFO_ENTETE);
+  FEnteteInfo = DecoderEnteteInfo(octets);
   if (FEnteteInfo.biSize != sizeof(BITMAPINFOHEADER)) {
     MessageBox("Mauvaise version des entêtes.", TITRE_KROVA);
     return;

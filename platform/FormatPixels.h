@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "platform/BitmapTypes.h"
+#include "platform/OctetsLE.h"
 
 // Stride of a row: the row's bits rounded up to whole bytes, then to 4 bytes.
 inline int64_t TailleLigne(int64_t nbBpp, int64_t largeur) { return ((nbBpp * largeur + 31) / 32) * 4; }
 
-inline uint16_t Lire16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Ecrire16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Swaps row i with row nbLignes - 1 - i through `tampon`, a scratch row of
 // `pas` bytes: top-down rows become bottom-up, and back.
@@ -262,7 +251,10 @@ class DecodeurPixels {
 
   template <int OctetsParPixel>
   static void Poser(uint8_t* d, uint32_t pixel) {
-    std::memcpy(d, &pixel, OctetsParPixel);
+    if constexpr (OctetsParPixel == 4)
+      Ecrire32(d, pixel);
+    else
+      Ecrire24(d, pixel);
   }
 
   template <int OctetsParPixel, class Regle>

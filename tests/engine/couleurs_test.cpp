@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/FichierBitmap.h"
+#include "engine/Etendu.h"
 #include "engine/GrisVectoriel.h"
 #include "support/Charger.h"
 #include "support/FabriqueBmp.h"
@@ -16,32 +17,32 @@ namespace {
 
 using Octets = std::vector<uint8_t>;
 
-// The extended steps written out plainly (long double is the 80-bit format here).
-static_assert(std::numeric_limits<long double>::digits == 64);
-
+// The extended steps written out plainly, every one of them at every colour
+// (the arithmetic itself is checked against the x87 format in etendu_test).
 uint64_t AjusterReference(int p, uint64_t v, uint64_t plusGrand) {
   p = std::clamp(p, -100, 100);
-  const long double t = (long double)p * 0.01L;
-  const long double f = 1.0L + t;
-  const long double x = f * (long double)v;
-  const long double r = std::nearbyintl(x);
-  return r > (long double)plusGrand ? plusGrand : uint64_t(r);
+  const Etendu t = Etendu(p) * Etendu::Centieme();
+  const Etendu f = Etendu(1) + t;
+  const Etendu x = f * Etendu(v);
+  return std::min(x.EntierLePlusProche(), plusGrand);
 }
 
 uint64_t GrisReference(uint64_t r, uint64_t g, uint64_t b, unsigned i) {
   i = std::min(i, 100u);
-  const long double tr = (long double)(r * i) * 0.01L;
-  const long double tg = (long double)(g * i) * 0.01L;
-  const long double tb = (long double)(b * i) * 0.01L;
-  const long double s1 = tr + tg;
-  const long double s2 = s1 + tb;
-  const long double m = s2 * (1.0L / 3);
-  return uint64_t(std::nearbyintl(m));
+  const Etendu tr = Etendu(r * i) * Etendu::Centieme();
+  const Etendu tg = Etendu(g * i) * Etendu::Centieme();
+  const Etendu tb = Etendu(b * i) * Etendu::Centieme();
+  const Etendu s1 = tr + tg;
+  const Etendu s2 = s1 + tb;
+  const Etendu m = s2 * Etendu::Tiers();
+  return m.EntierLePlusProche();
 }
 
+// A pixel's little-endian word.
 uint32_t Mot(const TFichierBitmap& b, int octetsParPixel, int x, int ligne = 0) {
+  const uint8_t* p = b.FPixels + int64_t(ligne) * b.FTailleLigne + x * octetsParPixel;
   uint32_t v = 0;
-  std::memcpy(&v, b.FPixels + int64_t(ligne) * b.FTailleLigne + x * octetsParPixel, size_t(octetsParPixel));
+  for (int k = octetsParPixel - 1; k >= 0; --k) v = v << 8 | p[k];
   return v;
 }
 

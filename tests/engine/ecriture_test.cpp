@@ -11,6 +11,7 @@
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 #include "support/Profondeurs.h"
+#include "platform/OctetsLE.h"
 
 TEST(Ecriture, AllerRetourIdentiqueAChaqueProfondeur) {
   for (const CasProfondeur& c : PROFONDEURS) {
@@ -35,8 +36,7 @@ TEST(Ecriture, UnEcartAvantLesLignesEstSupprimeEtBfOffBitsCorrige) {
   ASSERT_TRUE(b.SauvegarderFichier(chemin + ".copie"));
   std::vector<uint8_t> octets = LireFichier(chemin + ".copie");
   ASSERT_EQ(octets.size(), 1078u + size_t(b.FTailleImage));
-  uint32_t offBits;
-  std::memcpy(&offBits, octets.data() + 10, 4);
+  const uint32_t offBits = Lire32(octets.data() + 10);
   EXPECT_EQ(offBits, 1078u);
   EXPECT_EQ(uint32_t(b.FEnteteFichier.bfOffBits), 1088u);  // the object itself is unchanged
 

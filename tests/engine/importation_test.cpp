@@ -17,6 +17,7 @@
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 #include "support/FabriqueImport.h"
+#include "platform/OctetsLE.h"
 
 namespace {
 
@@ -522,9 +523,8 @@ TEST(Importation, DonneesRleLuesAuPlusCeQueLImagePeutPrendre) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     Octets octets = FabriquerImport(c.description);
-    std::memcpy(octets.data() + 34, &c.biSizeImage, 4);
-    uint32_t offBits;
-    std::memcpy(&offBits, octets.data() + 10, 4);
+    Ecrire32(octets.data() + 34, c.biSizeImage);
+    const uint32_t offBits = Lire32(octets.data() + 10);
     const std::string chemin = DossierTemporaire() + "/creux.bmp";
     EcrireFichier(chemin, octets);
     std::filesystem::resize_file(chemin, uint64_t(5) << 30);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/FabriqueBmp.h"
+#include "platform/OctetsLE.h"
 
 namespace {
 struct CasTaille {
@@ -48,8 +49,7 @@ TEST(TailleFichier, BfSizeSuitLaDispositionEcrite) {
     ASSERT_TRUE(b.SauvegarderFichier(dossier + "/copie.bmp"));
     const std::vector<uint8_t> copie = LireFichier(dossier + "/copie.bmp");
     ASSERT_EQ(copie.size(), 54u + 1024u + 8u);
-    uint32_t ecrit;
-    std::memcpy(&ecrit, copie.data() + 2, 4);
+    const uint32_t ecrit = Lire32(copie.data() + 2);
     EXPECT_EQ(ecrit, c.tailleEcrite ? uint32_t(copie.size()) : b.FEnteteFichier.bfSize);
     if (!c.tailleEcrite) {
       EXPECT_EQ(copie, octets);

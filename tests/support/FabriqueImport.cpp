@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/OctetsLE.h"
+
 namespace {
 void Ajouter16(std::vector<uint8_t>& o, uint32_t v) {
   o.push_back(uint8_t(v));
@@ -48,7 +50,7 @@ std::vector<uint8_t> FabriquerImport(const DescriptionImport& d) {
   while (entete.size() < d.biSize) entete.push_back(os2 ? 0 : champ++);
   if (d.biSize == 108 || d.biSize == 124) {
     const uint32_t sRGB = 0x73524742;  // 'sRGB'
-    std::memcpy(entete.data() + 56, &sRGB, 4);
+    Ecrire32(entete.data() + 56, sRGB);
   }
 
   std::vector<uint8_t> apres;
