@@ -246,26 +246,35 @@ TEST(LotCollections, FluxStandard) {
   EXPECT_EQ(ferme.erreurs, "krova-lot : écriture sur la sortie standard impossible (descripteur de fichier invalide)\n");
 }
 
-// A stream is kept up to what its headers announce, but never past what a
-// loader could accept: dimensions no image can have are not read for.
+// A stream is kept up to what its headers announce: its file size, or more
+// when its rows or colour table reach further, never past what a loader
+// could accept; headers a loader refuses ask for nothing past themselves.
 TEST(LotCollections, FluxBorneParLesEntetes) {
   const struct {
     int32_t largeur, hauteur;
     uint16_t bits;
-    uint32_t compression, tailleImage;
+    uint32_t compression, tailleImage, tailleFichier, decalage;
     uint64_t annonce;
   } cas[] = {
-      {10, 10, 24, BI_RGB, 0, 14 + 40 + 16 + 1024 + 320},
-      {60000, 60000, 32, BI_RGB, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
-      {INT32_MAX, INT32_MIN + 1, 32, BI_RGB, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
-      {INT32_MAX, INT32_MAX, 8, BI_RLE8, 0, 14 + 40 + 16 + 1024 + uint64_t(UINT32_MAX)},
-      {100, 100, 8, BI_RLE8, 5000, 14 + 40 + 16 + 1024 + 5000},
+      {10, 10, 24, BI_RGB, 0, 0, 54, 54 + 320},
+      {10, 10, 24, BI_RGB, 0, 54 + 320 + 7, 54, 54 + 320 + 7},
+      {10, 10, 8, BI_RGB, 0, 0, 1078, 1078 + 120},
+      {10, 10, 8, BI_RGB, 0, 0, 54, 54 + 1024},
+      {10, 10, 24, BI_RGB, 0, UINT32_MAX, UINT32_MAX, UINT32_MAX},
+      {60000, 60000, 32, BI_RGB, 0, 0, 54, 54},
+      {INT32_MAX, INT32_MIN + 1, 32, BI_RGB, 0, 0, 54, 54},
+      {-4, 4, 24, BI_RGB, 0, 0, 54, 54},
+      {INT32_MAX, INT32_MAX, 8, BI_RLE8, 0, 0, 1078, 54},
+      {100, 100, 8, BI_RLE8, 5000, 0, 1078, 1078 + 5000},
+      {100, 100, 8, BI_RLE8, 0, 0, 1078, 1078 + 4 * 100 * 101 + 2},
   };
   for (const auto& c : cas) {
-    unsigned char entetes[38] = {'B', 'M'};
+    unsigned char entetes[54] = {'B', 'M'};
     const auto mot = [&](std::size_t position, uint32_t valeur, int octets) {
       for (int i = 0; i < octets; ++i) entetes[position + std::size_t(i)] = uint8_t(valeur >> (8 * i));
     };
+    mot(2, c.tailleFichier, 4);
+    mot(10, c.decalage, 4);
     mot(14, 40, 4);
     mot(18, uint32_t(c.largeur), 4);
     mot(22, uint32_t(c.hauteur), 4);
@@ -274,6 +283,11 @@ TEST(LotCollections, FluxBorneParLesEntetes) {
     mot(34, c.tailleImage, 4);
     EXPECT_EQ(TailleAnnoncee(entetes, sizeof entetes), c.annonce) << c.largeur << " x " << c.hauteur;
   }
+  // No signature, or an info header of no known size: nothing past them.
+  unsigned char autre[54] = {'y', '\n', 'y', '\n'};
+  EXPECT_EQ(TailleAnnoncee(autre, sizeof autre), 54u);
+  unsigned char version[54] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 41};
+  EXPECT_EQ(TailleAnnoncee(version, sizeof version), 54u);
 }
 
 TEST(LotCollections, ConventionsDeLaLigneDeCommande) {
