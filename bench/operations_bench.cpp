@@ -126,6 +126,10 @@ void ConvertirEnGris100(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) 
 void ConvertirEn24Bits(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEn24Bits(); }); }
 void ConvertirEn32Bits(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.ConvertirEn32Bits(255); }); }
 
+void PivoterDroite(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.PivoterDroite(); }); }
+void PivoterGauche(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.PivoterGauche(); }); }
+void Pivoter180(benchmark::State& s) { Mesurer(s, [](TFichierBitmap& b) { b.Pivoter180(); }); }
+
 void Profondeurs(benchmark::internal::Benchmark* b) {
   for (int bpp : {1, 4, 8, 16, 24, 32}) b->Args({bpp, 0});
   b->Args({16, 1});
@@ -150,6 +154,9 @@ BENCHMARK(ConvertirEnGris30)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEnGris100)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEn24Bits)->Apply(ProfondeursCopiees);
 BENCHMARK(ConvertirEn32Bits)->Apply(ProfondeursCopiees);
+BENCHMARK(PivoterDroite)->Apply(ProfondeursCopiees);
+BENCHMARK(PivoterGauche)->Apply(ProfondeursCopiees);
+BENCHMARK(Pivoter180)->Apply(ProfondeursCopiees);
 
 }  // namespace
 

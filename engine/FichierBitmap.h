@@ -96,6 +96,12 @@ class TFichierBitmap {
   // Pixel operations
   void RenverserVertical();
   void RenverserHorizontal();
+  // Quarter turns, clockwise and counter-clockwise, and the half turn: at
+  // every depth the mirrors take; width, height, row and image sizes follow,
+  // the rest of the headers is kept; the padding of the new rows is zero.
+  void PivoterDroite();
+  void PivoterGauche();
+  void Pivoter180();
   void Inverser();
   void AjusterCanaux(int8_t rouge, int8_t vert, int8_t bleu);
   void ConvertirEnGris(uint8_t intensite);

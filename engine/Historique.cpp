@@ -73,22 +73,30 @@ bool Identiques(const TFichierBitmap& a, const TFichierBitmap& b) {
 }
 
 // Whether the inverse of `operation` gives back every byte but the Bords.
-bool InverseExacte(const TFichierBitmap&, OperationInversible operation) {
+bool InverseExacte(const TFichierBitmap& b, OperationInversible operation) {
   switch (operation) {
     case OperationInversible::Horizontal:
     case OperationInversible::Vertical:
     case OperationInversible::Negatif: return true;
+    // The turned rows fill a new buffer: bytes past the last row would be lost.
+    case OperationInversible::PivoterDroite:
+    case OperationInversible::PivoterGauche:
+    case OperationInversible::Pivoter180:
+      return int64_t(b.FEnteteInfo.biHeight) * b.FTailleLigne == b.FTailleImage;
   }
   return false;
 }
 
 }  // namespace
 
-void AppliquerOperation(TFichierBitmap& image, OperationInversible operation, bool) {
+void AppliquerOperation(TFichierBitmap& image, OperationInversible operation, bool inverse) {
   switch (operation) {
     case OperationInversible::Horizontal: image.RenverserHorizontal(); break;
     case OperationInversible::Vertical: image.RenverserVertical(); break;
     case OperationInversible::Negatif: image.Inverser(); break;
+    case OperationInversible::PivoterDroite: inverse ? image.PivoterGauche() : image.PivoterDroite(); break;
+    case OperationInversible::PivoterGauche: inverse ? image.PivoterDroite() : image.PivoterGauche(); break;
+    case OperationInversible::Pivoter180: image.Pivoter180(); break;
   }
 }
 

@@ -13,7 +13,7 @@
 class TFichierBitmap;
 
 // The operations undone by another operation.
-enum class OperationInversible { Horizontal, Vertical, Negatif };
+enum class OperationInversible { Horizontal, Vertical, Negatif, PivoterDroite, PivoterGauche, Pivoter180 };
 
 // Applies the operation, or its inverse.
 void AppliquerOperation(TFichierBitmap& image, OperationInversible operation, bool inverse = false);
