@@ -44,6 +44,9 @@ const char* const TEXTE_USAGE =
     "  horizontal                 miroir gauche-droite\n"
     "  vertical                   miroir haut-bas\n"
     "  negatif                    négatif\n"
+    "  pivoter-droite             quart de tour à droite (sens horaire)\n"
+    "  pivoter-gauche             quart de tour à gauche\n"
+    "  pivoter-180                demi-tour\n"
     "  ajuster R V B              rouge, vert, bleu en pourcentages (-100 à 100)\n"
     "  griser I                   niveaux de gris d'intensité I (0 à 100)\n"
     "  24bits                     conversion en 24 bits par pixel\n"
@@ -167,6 +170,9 @@ Operation LireOperation(Lecteur& lecteur, const std::string& nom) {
     case TypeOperation::Horizontal:
     case TypeOperation::Vertical:
     case TypeOperation::Negatif:
+    case TypeOperation::PivoterDroite:
+    case TypeOperation::PivoterGauche:
+    case TypeOperation::Pivoter180:
     case TypeOperation::En24Bits:
     case TypeOperation::Infos:
       break;

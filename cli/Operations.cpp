@@ -23,6 +23,9 @@ constexpr NomOperation NOMS[] = {
     {"horizontal", TypeOperation::Horizontal},
     {"vertical", TypeOperation::Vertical},
     {"negatif", TypeOperation::Negatif},
+    {"pivoter-droite", TypeOperation::PivoterDroite},
+    {"pivoter-gauche", TypeOperation::PivoterGauche},
+    {"pivoter-180", TypeOperation::Pivoter180},
     {"ajuster", TypeOperation::Ajuster},
     {"griser", TypeOperation::Griser},
     {"24bits", TypeOperation::En24Bits},
@@ -86,6 +89,9 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
     case TypeOperation::Vertical: bitmap.RenverserVertical(); break;
     case TypeOperation::Negatif: bitmap.Inverser(); break;
+    case TypeOperation::PivoterDroite: bitmap.PivoterDroite(); break;
+    case TypeOperation::PivoterGauche: bitmap.PivoterGauche(); break;
+    case TypeOperation::Pivoter180: bitmap.Pivoter180(); break;
     case TypeOperation::Ajuster: bitmap.AjusterCanaux(int8_t(op.rouge), int8_t(op.vert), int8_t(op.bleu)); break;
     case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.intensite)); break;
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;

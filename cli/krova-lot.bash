@@ -18,7 +18,7 @@ _krova_lot() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local avant2=${COMP_WORDS[COMP_CWORD-2]:-} avant3=${COMP_WORDS[COMP_CWORD-3]:-}
-    local operations="horizontal vertical negatif ajuster griser 24bits 32bits charger-palette
+    local operations="horizontal vertical negatif pivoter-droite pivoter-gauche pivoter-180 ajuster griser 24bits 32bits charger-palette
         enregistrer-palette infos rendu palette"
     local options="-o -d --sur-place -j --sync --liste -0 --base -L --json --tranche --help -h --aide --version --"
     COMPREPLY=()

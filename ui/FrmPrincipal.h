@@ -73,6 +73,9 @@ class TFrmPrincipal : public QMainWindow {
   void ProprietesClick();
   void HorizontalClick();
   void VerticalClick();
+  void PivoterDroiteClick();
+  void PivoterGaucheClick();
+  void Pivoter180Click();
   void AfficherlapaletteClick();
   void ChargerClick();
   void EnregistrerClick();

@@ -103,6 +103,18 @@ void TFrmPrincipal::VerticalClick() {
   EtapeInversible(QStringLiteral("Vertical"), OperationInversible::Vertical);
 }
 
+void TFrmPrincipal::PivoterDroiteClick() {
+  if (BitmapCharge()) EtapeInversible(QStringLiteral("90° à droite"), OperationInversible::PivoterDroite);
+}
+
+void TFrmPrincipal::PivoterGaucheClick() {
+  if (BitmapCharge()) EtapeInversible(QStringLiteral("90° à gauche"), OperationInversible::PivoterGauche);
+}
+
+void TFrmPrincipal::Pivoter180Click() {
+  if (BitmapCharge()) EtapeInversible(QStringLiteral("180°"), OperationInversible::Pivoter180);
+}
+
 void TFrmPrincipal::NegatifClick() {
   if (!BitmapCharge()) return;
   EtapeInversible(QStringLiteral("Négatif"), OperationInversible::Negatif);

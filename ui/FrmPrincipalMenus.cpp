@@ -32,6 +32,10 @@ void TFrmPrincipal::CreerMenus() {
   QMenu* renverser = Menu(image, QStringLiteral("&Renverser"), "Renverser1");
   Item(renverser, QStringLiteral("&Horizontal"), "Horizontal", &TFrmPrincipal::HorizontalClick);
   Item(renverser, QStringLiteral("&Vertical"), "Vertical", &TFrmPrincipal::VerticalClick);
+  QMenu* pivoter = Menu(image, QStringLiteral("&Pivoter"), "Pivoter");
+  Item(pivoter, QStringLiteral("90° à &droite"), "PivoterDroite", &TFrmPrincipal::PivoterDroiteClick);
+  Item(pivoter, QStringLiteral("90° à &gauche"), "PivoterGauche", &TFrmPrincipal::PivoterGaucheClick);
+  Item(pivoter, QStringLiteral("&180°"), "Pivoter180", &TFrmPrincipal::Pivoter180Click);
 
   QMenu* couleurs = Menu(nullptr, QStringLiteral("&Couleurs"), "Couleurs1");
   QMenu* pal = Menu(couleurs, QStringLiteral("&Palette"), "Palette");

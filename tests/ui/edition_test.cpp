@@ -90,7 +90,8 @@ class TestEdition : public QObject {
         {"Horizontal", "Horizontal"},    {"Vertical", "Vertical"},
         {"Negatif", "Négatif"},          {"N24bitsparPixel1", "24 bits par Pixel"},
         {"N32bitsparPixel1", "32 bits par Pixel"}, {"AjusterRVB", "Ajuster RVB"},
-        {"Griser", "Griser"},            {"Charger", "Charger la palette"}};
+        {"Griser", "Griser"},            {"PivoterDroite", "90° à droite"},
+        {"PivoterGauche", "90° à gauche"}, {"Pivoter180", "180°"},            {"Charger", "Charger la palette"}};
     for (int bpp : {4, 16})
       for (const auto& [item, nom] : items) {
         if (bpp > 8 && QLatin1String(item) == QLatin1String("Charger")) continue;

@@ -273,7 +273,8 @@ class TestPrincipal : public QObject {
           "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
           "Quitter=&Quitter"}},
         {"Edition", {"Annuler=&Annuler", "Retablir=&Rétablir"}},
-        {"Options", {"Renverser1=&Renverser"}},
+        {"Options", {"Renverser1=&Renverser", "Pivoter=&Pivoter"}},
+        {"Pivoter", {"PivoterDroite=90° à &droite", "PivoterGauche=90° à &gauche", "Pivoter180=&180°"}},
         {"Renverser1", {"Horizontal=&Horizontal", "Vertical=&Vertical"}},
         {"Couleurs1", {"Palette=&Palette", "Traitements=&Traitements", "Conversion1=&Conversion"}},
         {"Palette",
@@ -305,6 +306,7 @@ class TestPrincipal : public QObject {
   void garde_data() {
     QTest::addColumn<QString>("item");
     for (const char* item : {"Sauvegarder", "Sauvegardersous", "Proprietes", "Horizontal", "Vertical",
+                             "PivoterDroite", "PivoterGauche", "Pivoter180",
                              "Afficherlapalette", "Charger", "Enregistrer", "AjusterRVB", "Griser",
                              "Negatif", "N24bitsparPixel1", "N32bitsparPixel1"})
       QTest::newRow(item) << QString::fromLatin1(item);
