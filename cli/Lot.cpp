@@ -60,7 +60,7 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
       GarderTranche(entrees.fichiers, commande.tranche, commande.tranches);
       entrees.formeSimple = false;
     }
-    VerifierAvantTravail(commande, entrees);
+    VerifierAvantTravail(commande, entrees, systeme);
   } catch (const ErreurUsage& erreur) {
     EcrireErreurUsage(erreur.what(), erreurs);
     return STATUT_USAGE;

@@ -1,6 +1,7 @@
 #include "cli/Verifications.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -136,7 +137,7 @@ class NomsPresents {
 // writing it would replace that input's bytes before (or after) they are
 // read, or leave one result where two were asked. Records which results
 // existed before the run.
-void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
+void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, SystemeFichiers& systeme) {
   std::vector<FichierLot>& fichiers = entrees.fichiers;
   std::unordered_map<Identite, std::size_t, HacheIdentite> entreesParIdentite;
   for (std::size_t i = 0; i < fichiers.size(); ++i)
@@ -152,7 +153,7 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees) {
   const auto verifier = [&](const std::string& sortie, std::size_t i, bool resultat) {
     struct stat etat;
     if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
-        ::stat(sortie.c_str(), &etat) != 0)
+        systeme.EtatNom(AT_FDCWD, sortie.c_str(), etat, 0) != 0)
       return false;
     const Identite identite{etat.st_dev, etat.st_ino};
     if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end()) {
@@ -190,7 +191,7 @@ std::string Destination(const CommandeLot& commande, const FichierLot& fichier) 
   return destination.append(fichier.Relatif());
 }
 
-void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
+void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees, SystemeFichiers& systeme) {
   // A folder (even of one file) or a part of the inputs has no single result
   // for -o: it would go unwritten.
   if (!entrees.formeSimple && !commande.sortie.empty()) throw ErreurUsage(RAISON_SORTIE_UNIQUE);
@@ -200,5 +201,5 @@ void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees) {
   VerifierNoms(commande, entrees);
   if (!entrees.formeSimple || !commande.dossier.empty() || commande.surPlace)
     VerifierFichiersDesOperations(commande, entrees);
-  VerifierIdentites(commande, entrees);
+  VerifierIdentites(commande, entrees, systeme);
 }

@@ -117,21 +117,74 @@ const std::vector<uint8_t> ANCIEN = {'a', 'n', 'c', 'i', 'e', 'n'};
 
 }  // namespace
 
-TEST(Lot, ChaqueOperationDonneLeResultatDuMoteur) {
-  for (const Fixture& f : Fixtures()) {
-    const std::string entree = EcrireFixture(f.description);
-    for (const CasOperation& cas : Operations()) {
-      SCOPED_TRACE(std::string(f.nom) + " : " + Joindre(cas.arguments));
-      const std::string sortie = DossierTemporaire() + "/sortie.bmp";
-      std::vector<std::string> arguments{entree};
-      arguments.insert(arguments.end(), cas.arguments.begin(), cas.arguments.end());
-      arguments.insert(arguments.end(), {"-o", sortie});
-      const Resultat r = Lancer(arguments);
-      EXPECT_EQ(r.statut, 0) << r.erreurs;
-      EXPECT_EQ(r.erreurs, "");
-      EXPECT_EQ(LireFichier(sortie), Attendu(entree, cas.moteur));
-    }
+namespace {
+
+// The used bytes of each pixel row of a written .bmp, in file order, and its depth.
+std::pair<uint16_t, std::vector<std::vector<uint8_t>>> Rangees(const std::vector<uint8_t>& fichier) {
+  const auto mot = [&](std::size_t i, int octets) {
+    uint32_t v = 0;
+    for (int k = octets - 1; k >= 0; --k) v = v << 8 | fichier.at(i + std::size_t(k));
+    return v;
+  };
+  const uint32_t debut = mot(10, 4), largeur = mot(18, 4), hauteur = mot(22, 4);
+  const uint16_t bits = uint16_t(mot(28, 2));
+  const std::size_t utiles = largeur * bits / 8, pas = (largeur * bits + 31) / 32 * 4;
+  std::vector<std::vector<uint8_t>> rangees;
+  for (uint32_t y = 0; y < hauteur; ++y) {
+    const auto ligne = fichier.begin() + std::ptrdiff_t(debut + y * pas);
+    rangees.emplace_back(ligne, ligne + std::ptrdiff_t(utiles));
   }
+  return {bits, rangees};
+}
+
+}  // namespace
+
+// Each operation on a 2 x 2 24-bit picture whose pixels (blue, green, red,
+// bottom row first) are 10 20 30, 200 100 50 / 1 2 3, 250 128 64: the
+// pixels it must give, worked out by hand (percentages of each channel,
+// rounded; grey = (R + G + B) x I / 300, rounded).
+TEST(Lot, ChaqueOperationDonneLesPixelsAttendus) {
+  const std::string entree =
+      EcrireFixture(Description(2, 2, 24, {{10, 20, 30, 200, 100, 50}, {1, 2, 3, 250, 128, 64}}));
+  using Rangs = std::vector<std::vector<uint8_t>>;
+  const struct {
+    std::vector<std::string> arguments;
+    uint16_t bits;
+    Rangs pixels;
+  } cas[] = {
+      {{"horizontal"}, 24, {{200, 100, 50, 10, 20, 30}, {250, 128, 64, 1, 2, 3}}},
+      {{"vertical"}, 24, {{1, 2, 3, 250, 128, 64}, {10, 20, 30, 200, 100, 50}}},
+      {{"negatif"}, 24, {{245, 235, 225, 55, 155, 205}, {254, 253, 252, 5, 127, 191}}},
+      {{"ajuster", "10", "-50", "100"}, 24, {{20, 10, 33, 255, 50, 55}, {2, 1, 3, 255, 64, 70}}},
+      {{"ajuster", "-100", "0", "0"}, 24, {{10, 20, 0, 200, 100, 0}, {1, 2, 0, 250, 128, 0}}},
+      {{"griser", "60"}, 24, {{12, 12, 12, 70, 70, 70}, {1, 1, 1, 88, 88, 88}}},
+      {{"griser", "0"}, 24, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
+      {{"24bits"}, 24, {{10, 20, 30, 200, 100, 50}, {1, 2, 3, 250, 128, 64}}},
+      {{"32bits"}, 32, {{10, 20, 30, 255, 200, 100, 50, 255}, {1, 2, 3, 255, 250, 128, 64, 255}}},
+      {{"32bits", "7"}, 32, {{10, 20, 30, 7, 200, 100, 50, 7}, {1, 2, 3, 7, 250, 128, 64, 7}}},
+      {{"horizontal", "negatif", "griser", "60"}, 24, {{83, 83, 83, 141, 141, 141}, {65, 65, 65, 152, 152, 152}}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(Joindre(c.arguments));
+    const std::string sortie = DossierTemporaire() + "/sortie.bmp";
+    const Resultat r = Lancer(Concatener(Concatener({entree}, c.arguments), {"-o", sortie}));
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    const auto [bits, pixels] = Rangees(LireFichier(sortie));
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(pixels, c.pixels);
+  }
+  // A palette image: the operations change its colour table, not its indices.
+  DescriptionBmp indexee = Description(2, 1, 8, {{0, 1}});
+  indexee.palette = {{10, 20, 30, 0}, {200, 100, 50, 0}};
+  indexee.clrUsed = 2;
+  const std::string huit = EcrireFixture(indexee, "huit.bmp");
+  const std::string sortie = DossierTemporaire() + "/sortie.bmp";
+  ASSERT_EQ(Lancer({huit, "negatif", "horizontal", "-o", sortie}).statut, 0);
+  const std::vector<uint8_t> octets = LireFichier(sortie);
+  EXPECT_EQ(std::vector<uint8_t>(octets.begin() + 54, octets.begin() + 62),
+            (std::vector<uint8_t>{245, 235, 225, 0, 55, 155, 205, 0}));
+  EXPECT_EQ(Rangees(octets).second, (Rangs{{1, 0}}));
 }
 
 TEST(Lot, LaSortiePeutPrecederLesOperations) {
@@ -296,15 +349,6 @@ TEST(Lot, ErreursDUsage) {
   const std::string sortie = DossierTemporaire() + "/sortie.bmp";
   EXPECT_EQ(Lancer({entree, "negatif", "-o", sortie, "griser", "101"}).statut, 2);
   EXPECT_FALSE(std::filesystem::exists(sortie));
-}
-
-TEST(Lot, Aide) {
-  for (const char* option : {"-h", "--aide"}) {
-    const Resultat r = Lancer({option});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, TEXTE_USAGE);
-    EXPECT_EQ(r.erreurs, "");
-  }
 }
 
 TEST(Lot, InfosCommeLaFenetreDesProprietes) {
