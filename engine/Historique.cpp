@@ -34,6 +34,7 @@ struct Bords {
     debut = bits / 8;
     if (!avecFins || !b.LignesDansTampon(debut) || b.FEnteteInfo.biHeight <= 0) return;
     const int64_t longueur = b.FTailleLigne - debut;
+    if (longueur <= 0) return;  // rows without bytes after their last pixel
     fins.resize(size_t(longueur * b.FEnteteInfo.biHeight));
     for (int64_t i = 0; i < b.FEnteteInfo.biHeight; ++i)
       std::memcpy(fins.data() + i * longueur, b.FPixels + i * b.FTailleLigne + debut, size_t(longueur));
@@ -49,6 +50,7 @@ struct Bords {
     if (b.FInfo != nullptr && b.FTailleInfo >= 40) b.FInfo->bmiHeader = copieInfo;
     if (fins.empty()) return;
     const int64_t longueur = b.FTailleLigne - debut;
+    if (longueur <= 0) return;  // rows without bytes after their last pixel
     for (int64_t i = 0; i < b.FEnteteInfo.biHeight; ++i)
       std::memcpy(b.FPixels + i * b.FTailleLigne + debut, fins.data() + i * longueur, size_t(longueur));
   }

@@ -204,7 +204,7 @@ TEST(Reduction, SeizeBitsArrondisOuDiffuses) {
       EXPECT_EQ(b.FEnteteInfo.biBitCount, 16);
       EXPECT_EQ(b.FEnteteInfo.biCompression, cinqSixCinq ? BI_BITFIELDS : BI_RGB);
       EXPECT_EQ(b.FEnteteInfo.biClrUsed, 0u);
-      EXPECT_EQ(b.FEnteteFichier.bfOffBits, cinqSixCinq ? 66u : 54u);
+      EXPECT_EQ(uint32_t{b.FEnteteFichier.bfOffBits}, cinqSixCinq ? 66u : 54u);
       EXPECT_EQ(b.FMasques, cinqSixCinq);
       if (cinqSixCinq) {
         EXPECT_EQ(b.FMasqueRouge, 0xF800u);
@@ -296,7 +296,7 @@ TEST(Reduction, EnregistreeEtRelue) {
     ASSERT_TRUE(relu.FCharge);
     EXPECT_EQ(Decoder(relu), Decoder(b));
     EXPECT_EQ(relu.FNbCouleurs, b.FNbCouleurs);
-    EXPECT_EQ(LireFichier(chemin).size(), b.FEnteteFichier.bfSize);
+    EXPECT_EQ(LireFichier(chemin).size(), uint32_t{b.FEnteteFichier.bfSize});
   }
 }
 
