@@ -1,6 +1,6 @@
 #!/bin/bash
 # Re-makes the README's screenshots under Xvfb and openbox (title bars
-# included): docs/krova.png, docs/ajuste.png, docs/griser.png, and
+# included): docs/krova.png, docs/ajuste.png, docs/griser.png, docs/reduire.png and
 # docs/krova-echelle2.png at QT_SCALE_FACTOR=2.
 # Needs: xvfb openbox xdotool imagemagick (apt-get install), a build in build/.
 set -euo pipefail
@@ -53,6 +53,11 @@ xdotool windowactivate --sync "$w"
 xdotool key alt+c; sleep 0.3; xdotool key t; sleep 0.3; xdotool key g
 d=$(attendre "Griser \(Grayscale\)")
 capturer "$d" "$racine/docs/griser.png"
+xdotool key Escape; sleep 0.5
+xdotool windowactivate --sync "$w"
+xdotool key alt+c; sleep 0.3; xdotool key c; sleep 0.3; xdotool key 4
+d=$(attendre "Convertir en 4 bits par Pixel")
+capturer "$d" "$racine/docs/reduire.png"
 xdotool key Escape; sleep 0.5
 kill "$pid"
 
