@@ -6,6 +6,7 @@
 
 #include "cli/Lot.h"
 #include "cli/Operations.h"
+#include "cli/Reductions.h"
 #include "platform/Version.h"
 
 const char* const TEXTE_USAGE =
@@ -129,6 +130,12 @@ class Lecteur {
     return EnEntier(Suivant(operation, attendu), operation, attendu, minimum, maximum);
   }
 
+  // The argument k places ahead, null past the end.
+  const std::string* Devant(int k) const {
+    return FPosition + size_t(k) < FArguments.size() ? &FArguments[FPosition + size_t(k)] : nullptr;
+  }
+  void Prendre() { ++FPosition; }
+
   std::string Fichier(std::string_view operation, std::string_view attendu) {
     const std::string& nom = Suivant(operation, attendu);
     if (nom.empty()) throw ErreurUsage(std::string(operation) + " : " + std::string(attendu) + " vide");
@@ -166,6 +173,13 @@ Operation LireOperation(Lecteur& lecteur, const std::string& nom) {
       op.largeur = lecteur.Nombre(nom, "largeur", 1, COTE_RENDU_MAX);
       op.hauteur = lecteur.Nombre(nom, "hauteur", 1, COTE_RENDU_MAX);
       op.fichier = lecteur.Fichier(nom, "fichier PNG");
+      break;
+    case TypeOperation::En8Bits:
+    case TypeOperation::En4Bits:
+    case TypeOperation::En1Bit:
+    case TypeOperation::En16Bits:
+      LireMotsReduction(
+          op, nom, [&lecteur](int k) { return lecteur.Devant(k); }, [&lecteur] { lecteur.Prendre(); });
       break;
     case TypeOperation::Horizontal:
     case TypeOperation::Vertical:
@@ -268,6 +282,8 @@ CommandeLot AnalyserArguments(const std::vector<std::string>& arguments) {
         commande.json = true;
       } else if (jeton == "--sync") {
         commande.synchroniser = true;
+      } else if (jeton == "--rle") {
+        commande.rle = true;
       } else if (jeton == "--sur-place") {
         commande.surPlace = true;
       } else {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Reduction.h"
+
 enum class TypeOperation {
   Horizontal,
   Vertical,
@@ -24,6 +26,10 @@ enum class TypeOperation {
   Infos,
   Rendu,
   Palette,
+  En8Bits,
+  En4Bits,
+  En1Bit,
+  En16Bits,
 };
 
 // One step of the chain; only the fields of its type are read.
@@ -38,6 +44,8 @@ struct Operation {
   int32_t largeur = 0;    // rendu and palette: the drawn surface
   int32_t hauteur = 0;
   std::string fichier{};  // charger-palette, enregistrer-palette: the .krv; rendu, palette: the PNG
+  OptionsReduction reduction{};  // 8bits, 4bits, 1bit (a given palette already read); 16bits: the diffusion
+  bool masques565 = true;        // 16bits: 5-6-5 with masks, else 5-5-5
 };
 
 struct CommandeLot {
@@ -58,6 +66,7 @@ struct CommandeLot {
   bool surPlace = false;  // --sur-place: each result replaces its input
   unsigned travailleurs = 0;  // -j: files processed at once, 0 for one per processor
   bool synchroniser = false;  // --sync: every output flushed to disk before returning
+  bool rle = false;           // --rle: 8- and 4-bit results written RLE8/RLE4-compressed
 };
 
 // Exit statuses.

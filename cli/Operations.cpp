@@ -30,6 +30,10 @@ constexpr NomOperation NOMS[] = {
     {"griser", TypeOperation::Griser},
     {"24bits", TypeOperation::En24Bits},
     {"32bits", TypeOperation::En32Bits},
+    {"16bits", TypeOperation::En16Bits},
+    {"8bits", TypeOperation::En8Bits},
+    {"4bits", TypeOperation::En4Bits},
+    {"1bit", TypeOperation::En1Bit},
     {"charger-palette", TypeOperation::ChargerPalette},
     {"enregistrer-palette", TypeOperation::EnregistrerPalette},
     {"infos", TypeOperation::Infos},
@@ -96,6 +100,10 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::Griser: bitmap.ConvertirEnGris(uint8_t(op.intensite)); break;
     case TypeOperation::En24Bits: bitmap.ConvertirEn24Bits(); break;
     case TypeOperation::En32Bits: bitmap.ConvertirEn32Bits(uint8_t(op.alpha)); break;
+    case TypeOperation::En8Bits:
+    case TypeOperation::En4Bits:
+    case TypeOperation::En1Bit: bitmap.ReduireProfondeur(op.reduction); break;
+    case TypeOperation::En16Bits: bitmap.ConvertirEn16Bits(op.masques565, op.reduction.tramage); break;
     case TypeOperation::ChargerPalette: bitmap.ChargerPalette(op.fichier, systeme); break;
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme, contexte.admises); break;
     case TypeOperation::Infos:
@@ -214,6 +222,7 @@ int TraiterFichier(const std::string& entree, const ContexteFichier& contexte, c
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Erreurs() != avant) return STATUT_REFUS;
     }
+    bitmap.FEcrireRle = contexte.rle;
     return enregistrer ? enregistrer(bitmap) : STATUT_SUCCES;
   } catch (const EInOutError& erreur) {
     if (erreur.Fichier.empty())

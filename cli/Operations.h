@@ -57,6 +57,7 @@ struct ContexteFichier {
   // What the outputs may replace: in a batch, only regular files (folders
   // others share may hold links, FIFOs or their files under output names).
   CiblesAdmises admises = CiblesAdmises::Toutes;
+  bool rle = false;  // 8- and 4-bit results written RLE-compressed
 };
 
 // Saves the image at the end of a chain; returns the step's status.

@@ -1,12 +1,42 @@
 // The .bmp writer: headers, masks, colour table and pixel rows, one after the
 // other, through the file writer, which keeps the old file on any failure.
+#include <vector>
+
+#include "engine/CodageRle.h"
 #include "engine/FichierBitmap.h"
 #include "platform/Dispositions.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/MessageBox.h"
 
+namespace {
+
+// The RLE form of the image: its headers and stream.
+bool EcrireRle(const TFichierBitmap& b, const std::function<bool(const void*, std::size_t)>& ecrire) {
+  const bool quatre = b.FEnteteInfo.biBitCount == 4;
+  const std::vector<uint8_t> flux = CoderRle(b.FPixels, b.FEnteteInfo.biWidth, b.FEnteteInfo.biHeight,
+                                             b.FTailleLigne, quatre);
+  BITMAPINFOHEADER info = b.FEnteteInfo;
+  info.biSize = uint32_t(sizeof(BITMAPINFOHEADER));
+  info.biCompression = quatre ? BI_RLE4 : BI_RLE8;
+  info.biSizeImage = uint32_t(flux.size());
+  BITMAPFILEHEADER entete{};
+  entete.bfType = BMP_SIGNATURE;
+  entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + uint32_t(b.FTaillePalette));
+  const uint64_t taille = uint64_t(entete.bfOffBits) + flux.size();
+  entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
+  return ecrire(&entete, sizeof entete) && ecrire(&info, sizeof info) &&
+         (b.FTaillePalette <= 0 || ecrire(b.FPalette, size_t(b.FTaillePalette))) &&
+         (flux.empty() || ecrire(flux.data(), flux.size()));
+}
+
+}  // namespace
+
 bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size_t)>& ecrire) const {
+  const bool indexe = FEnteteInfo.biBitCount == 8 || FEnteteInfo.biBitCount == 4;
+  if (FEcrireRle && indexe && FEnteteInfo.biCompression == BI_RGB && FPixels != nullptr &&
+      LignesDansTampon((int64_t(FEnteteInfo.biWidth) * FEnteteInfo.biBitCount + 7) / 8))
+    return EcrireRle(*this, ecrire);
   // Offset and size follow the layout written wherever it differs from the
   // one read (a gap before the rows; bytes after them, which the stored size
   // counts), so that other programs accept the saved file; a file written as

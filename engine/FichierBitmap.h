@@ -46,6 +46,8 @@ class TFichierBitmap {
   uint32_t FMasqueRouge = 0;
   uint32_t FMasqueVert = 0;
   uint32_t FMasqueBleu = 0;
+  // SauvegarderFichier and EcrireBlocs write 8- and 4-bit rows RLE8/RLE4-compressed.
+  bool FEcrireRle = false;
 
   // The image guard: the object holds an image (loaded, or a copy with pixels).
   bool ContientImage() const { return FCharge || FPixels != nullptr; }

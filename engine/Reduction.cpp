@@ -134,7 +134,8 @@ void Remplacer(TFichierBitmap& b, Bloc<uint8_t> pixels, Bloc<uint8_t> info, int 
   e.biBitCount = uint16_t(profondeur);
   e.biCompression = masques ? BI_BITFIELDS : BI_RGB;
   e.biSizeImage = uint32_t(taille);
-  e.biClrUsed = uint32_t(nbCouleurs);
+  // As the other writers: a table shorter than the depth allows gives its length.
+  e.biClrUsed = nbCouleurs < (int64_t(1) << profondeur) && profondeur <= 8 ? uint32_t(nbCouleurs) : 0;
   e.biClrImportant = 0;
   std::memcpy(info.get(), &e, sizeof e);
   LibererBloc(b.FPixels);

@@ -3,6 +3,7 @@
 // frames it may jump over, and file exceptions are carried across as values.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
@@ -17,7 +18,13 @@ struct LecteurPng::Etat {
   png_structp png = nullptr;
   png_infop info = nullptr;
   bool finAtteinte = false;
+  uint32_t lignesFinies = 0;      // rows of the last pass completed so far
+  uint32_t lignesAvantFin = 0;    // and when the data ended
+  bool entrelace = false;
   std::exception_ptr exception;
+  // The file read a block at a time: libpng asks for small pieces.
+  png_byte tampon[65536];
+  size_t debut = 0, fin = 0;
   char message[256] = {};
 };
 
@@ -38,8 +45,14 @@ void Lire(png_structp png, png_bytep destination, size_t taille) {
   size_t lus = 0;
   try {
     while (lus < taille) {
-      const size_t n = e->fichier.LireAuPlus(destination + lus, taille - lus);
-      if (n == 0) break;
+      if (e->debut == e->fin) {
+        e->debut = 0;
+        e->fin = e->fichier.LireAuPlus(e->tampon, sizeof e->tampon);
+        if (e->fin == 0) break;
+      }
+      const size_t n = std::min(taille - lus, e->fin - e->debut);
+      std::memcpy(destination + lus, e->tampon + e->debut, n);
+      e->debut += n;
       lus += n;
     }
   } catch (...) {
@@ -47,9 +60,19 @@ void Lire(png_structp png, png_bytep destination, size_t taille) {
   }
   if (e->exception) png_error(png, "lecture interrompue");
   if (lus < taille) {
+    // libpng asks for whole pieces: what the data gave is still decoded, the
+    // rest of this piece given as zeros, and the rows from the one being made
+    // when the data ended are cleared afterwards.
+    if (e->finAtteinte) png_error(png, "fin de fichier");
     e->finAtteinte = true;
-    png_error(png, "fin de fichier");
+    e->lignesAvantFin = e->lignesFinies;
+    std::memset(destination + lus, 0, taille - lus);
   }
+}
+
+void LigneFinie(png_structp png, png_uint_32 ligne, int passe) {
+  Etat* e = static_cast<Etat*>(png_get_io_ptr(png));
+  if (!e->entrelace || passe == 6) e->lignesFinies = ligne;
 }
 
 // Runs `f` (libpng calls only); false when libpng stopped on an error.
@@ -78,6 +101,10 @@ IssueDecodage LecteurPng::LireEntete(EntetePng& entete, std::string& erreur) {
   F->info = png_create_info_struct(F->png);
   if (F->info == nullptr) throw std::bad_alloc();
   png_set_read_fn(F->png, F.get(), Lire);
+  png_set_read_status_fn(F->png, LigneFinie);
+  // Image data asked for in small pieces, so that a file cut short loses
+  // only the rows made from its last piece.
+  png_set_compression_buffer_size(F->png, 512);
   // The caller checks the sides against the data and its own ceiling.
   png_set_user_limits(F->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   Etat& e = *F;
@@ -90,6 +117,7 @@ IssueDecodage LecteurPng::LireEntete(EntetePng& entete, std::string& erreur) {
   png_uint_32 largeur = 0, hauteur = 0;
   int profondeur = 0, type = 0, entrelacement = 0;
   png_get_IHDR(e.png, e.info, &largeur, &hauteur, &profondeur, &type, &entrelacement, nullptr, nullptr);
+  e.entrelace = entrelacement != PNG_INTERLACE_NONE;
   entete.largeur = largeur;
   entete.hauteur = hauteur;
   entete.profondeur = profondeur;
@@ -134,5 +162,13 @@ IssueDecodage LecteurPng::Decoder(SortiePng sortie, uint8_t* const* lignes, std:
     png_read_update_info(e.png, e.info);
     png_read_image(e.png, rangees);
   });
-  return complete ? IssueDecodage::Complete : Echec(e, erreur);
+  if (complete && !e.finAtteinte) return IssueDecodage::Complete;
+  if (!e.finAtteinte) return Echec(e, erreur);
+  if (e.exception) std::rethrow_exception(e.exception);
+  // Rows made from the zeros are cleared (an interlaced picture's earlier
+  // passes are kept: they are the coarse picture the data gave).
+  const png_uint_32 hauteur = png_get_image_height(e.png, e.info);
+  const size_t octets = png_get_rowbytes(e.png, e.info);
+  for (png_uint_32 y = e.lignesAvantFin; y < hauteur && !e.entrelace; ++y) std::memset(rangees[y], 0, octets);
+  return IssueDecodage::Tronquee;
 }

@@ -80,7 +80,7 @@ void VerifierEntetes(const TFichierBitmap& b, int profondeur, int32_t w, int32_t
   EXPECT_EQ(b.FEnteteInfo.biHeight, h);
   ASSERT_GE(b.FNbCouleurs, 1);
   EXPECT_LE(b.FNbCouleurs, 1 << profondeur);
-  EXPECT_EQ(int64_t(b.FEnteteInfo.biClrUsed), b.FNbCouleurs);
+  EXPECT_EQ(int64_t(b.FEnteteInfo.biClrUsed), b.FNbCouleurs < (1 << profondeur) ? b.FNbCouleurs : 0);
   EXPECT_EQ(b.FTailleInfo, 40 + 4 * b.FNbCouleurs);
   EXPECT_EQ(int64_t(b.FEnteteFichier.bfOffBits), 54 + 4 * b.FNbCouleurs);
   EXPECT_EQ(b.FTailleLigne, TailleLigne(profondeur, w));
