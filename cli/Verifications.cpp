@@ -188,7 +188,16 @@ std::string Destination(const CommandeLot& commande, const FichierLot& fichier) 
   if (commande.dossier.empty()) return {};
   std::string destination = commande.dossier;
   if (destination.back() != '/') destination += '/';
-  return destination.append(fichier.Relatif());
+  destination.append(fichier.Relatif());
+  // An imported PNG or JPEG gives a bitmap: never bitmap bytes under a picture's name.
+  if (commande.importer) {
+    const std::size_t barre = destination.rfind('/'), point = destination.rfind('.');
+    const bool extension = point != std::string::npos && point > barre + 1;
+    std::string suffixe = extension ? destination.substr(point) : std::string();
+    for (char& c : suffixe) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (suffixe != ".bmp") destination = (extension ? destination.substr(0, point) : destination) + ".bmp";
+  }
+  return destination;
 }
 
 void VerifierAvantTravail(const CommandeLot& commande, EntreesLot& entrees, SystemeFichiers& systeme) {
