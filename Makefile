@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # The Debian packages the build needs, those the tests add (the install test's validators among them),
 # and the extras of `make bench`, `make fuzz` and `make deb`.
 BUILD_PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev libjpeg62-turbo-dev
-TEST_PACKAGES = libgtest-dev libgmock-dev man-db mandoc desktop-file-utils appstream uidmap
+TEST_PACKAGES = libgtest-dev libgmock-dev man-db mandoc desktop-file-utils appstream uidmap parallel
 PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES = libbenchmark-dev
 FUZZ_PACKAGES = clang libclang-rt-14-dev

@@ -24,6 +24,7 @@
 #include "engine/FichierBitmap.h"
 #include "platform/Version.h"
 #include "support/FabriqueBmp.h"
+#include "support/Shell.h"
 
 namespace fs = std::filesystem;
 
@@ -535,10 +536,10 @@ void EssayerRecettes(const std::string& outil, const char* parNom, const char* p
     const std::string une = DossierTemporaire() + "/une", sorties = DossierTemporaire() + "/plusieurs";
     ASSERT_EQ(Lancer({entrees, "negatif", "-d", une}).statut, 0);
     const std::string script = DossierTemporaire() + "/recette.sh";
-    const std::string texte = std::string("export K='") + KROVA_LOT + "' E='" + entrees + "' S='" + sorties + "'\n" +
-                              recette + "\n";
+    const std::string texte = "export K=" + CiteShell(KROVA_LOT) + " E=" + CiteShell(entrees) + " S=" +
+                              CiteShell(sorties) + "\n" + recette + "\n";
     EcrireFichier(script, {texte.begin(), texte.end()});
-    EXPECT_EQ(std::system(("sh '" + script + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system(("sh " + CiteShell(script) + " >/dev/null 2>&1").c_str()), 0);
     EXPECT_FALSE(Arbre(une).empty());
     EXPECT_EQ(Arbre(sorties), Arbre(une));
   }

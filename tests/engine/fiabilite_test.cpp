@@ -21,6 +21,7 @@
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 #include "support/Profondeurs.h"
+#include "support/Shell.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ std::vector<fs::path> Fichiers(const std::string& dossier, const std::string& ex
 // the tests), and the saved failures (KROVA_REGRESSIONS).
 std::vector<fs::path> Corpus(const char* mode, const std::string& extension) {
   const std::string dossier = DossierTemporaire();
-  const std::string commande = std::string(KROVA_GEN) + " " + mode + " " + dossier;
+  const std::string commande = CiteShell(KROVA_GEN) + " " + mode + " " + CiteShell(dossier);
   EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
   std::vector<fs::path> fichiers = Fichiers(dossier, extension);
   for (const fs::path& f : Fichiers(KROVA_REGRESSIONS, extension)) fichiers.push_back(f);
