@@ -207,7 +207,7 @@ class LectureDuFlux {
 
 uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) { return LireAnnonce(debut, lus).taille; }
 
-SystemeEntreeStandard::SystemeEntreeStandard(SystemeFichiers& systeme, int descripteur) : FSysteme(systeme) {
+SystemeEntreeStandard::SystemeEntreeStandard(SystemeFichiers& systeme, int descripteur) : SystemeRelais(systeme) {
   FMemoire = ::memfd_create("krova-lot-entree", MFD_CLOEXEC);
   if (FMemoire < 0) throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD));
   try {
@@ -222,21 +222,11 @@ SystemeEntreeStandard::SystemeEntreeStandard(SystemeFichiers& systeme, int descr
 SystemeEntreeStandard::~SystemeEntreeStandard() { ::close(FMemoire); }
 
 int SystemeEntreeStandard::Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) {
-  if (std::string_view(nom) != FLUX_STANDARD) return FSysteme.Ouvrir(dossier, nom, drapeaux, mode);
+  if (std::string_view(nom) != FLUX_STANDARD) return FSuivant.Ouvrir(dossier, nom, drapeaux, mode);
   // A duplicate shares the offset: each reader starts from the beginning.
   if (::lseek(FMemoire, 0, SEEK_SET) != 0) return -1;
   return ::fcntl(FMemoire, F_DUPFD_CLOEXEC, 0);
 }
-
-ssize_t SystemeEntreeStandard::Lire(int descripteur, void* destination, std::size_t taille) {
-  return FSysteme.Lire(descripteur, destination, taille);
-}
-
-ssize_t SystemeEntreeStandard::LireA(int descripteur, void* destination, std::size_t taille, off_t position) {
-  return FSysteme.LireA(descripteur, destination, taille, position);
-}
-
-int SystemeEntreeStandard::Fermer(int descripteur) { return FSysteme.Fermer(descripteur); }
 
 bool EcrireBitmapSurFlux(const TFichierBitmap& bitmap, int descripteur) {
   return bitmap.EcrireBlocs(

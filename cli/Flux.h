@@ -4,17 +4,18 @@
 #include <ostream>
 
 #include "platform/Fichiers.h"
+#include "platform/SystemeRelais.h"
 
 class TFichierBitmap;
 
-// The file calls of `systeme`, except that opening the name "-" opens the
+// Every file call of `systeme`, except that opening the name "-" opens the
 // bitmap read from standard input. That is read at construction into an
 // anonymous memory file: its signature and headers first, checked before
 // anything else is read, then up to the size they give and not one byte
 // more (RLE data of no given size up to its end-of-picture code), so that
 // the rest of the stream stays for the next reader. The readers then judge
 // it as any file.
-class SystemeEntreeStandard : public SystemeFichiers {
+class SystemeEntreeStandard : public SystemeRelais {
  public:
   // Throws EInOutError when the stream cannot be read.
   SystemeEntreeStandard(SystemeFichiers& systeme, int descripteur);
@@ -23,12 +24,8 @@ class SystemeEntreeStandard : public SystemeFichiers {
   SystemeEntreeStandard& operator=(const SystemeEntreeStandard&) = delete;
 
   int Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) override;
-  ssize_t Lire(int descripteur, void* destination, std::size_t taille) override;
-  ssize_t LireA(int descripteur, void* destination, std::size_t taille, off_t position) override;
-  int Fermer(int descripteur) override;
 
  private:
-  SystemeFichiers& FSysteme;
   int FMemoire = -1;
 };
 

@@ -530,14 +530,17 @@ void EssayerRecettes(const std::string& outil, const char* parNom, const char* p
   const Collection arbre;
   const std::string plat = DossierTemporaire() + "/plat";
   for (int i = 0; i < 7; ++i) Poser(plat + "/image " + std::to_string(i) + ".bmp", Bitmap(3 + i, 2, 24));
-  // A shell script: $K the command, $E the inputs, $S the outputs.
+  // A shell script: $K the command, found on $PATH as a user has it (GNU
+  // parallel hands its command line to a shell, which would split a path
+  // holding spaces), $E the inputs, $S the outputs.
   for (const auto& [recette, entrees] : {std::pair{parNom, plat}, std::pair{parTranches, arbre.racine}}) {
     SCOPED_TRACE(recette);
     const std::string une = DossierTemporaire() + "/une", sorties = DossierTemporaire() + "/plusieurs";
     ASSERT_EQ(Lancer({entrees, "negatif", "-d", une}).statut, 0);
     const std::string script = DossierTemporaire() + "/recette.sh";
-    const std::string texte = "export K=" + CiteShell(KROVA_LOT) + " E=" + CiteShell(entrees) + " S=" +
-                              CiteShell(sorties) + "\n" + recette + "\n";
+    const std::string texte = "export PATH=" + CiteShell(fs::path(KROVA_LOT).parent_path().string()) +
+                              ":\"$PATH\" K=" + CiteShell(fs::path(KROVA_LOT).filename().string()) +
+                              " E=" + CiteShell(entrees) + " S=" + CiteShell(sorties) + "\n" + recette + "\n";
     EcrireFichier(script, {texte.begin(), texte.end()});
     EXPECT_EQ(std::system(("sh " + CiteShell(script) + " >/dev/null 2>&1").c_str()), 0);
     EXPECT_FALSE(Arbre(une).empty());

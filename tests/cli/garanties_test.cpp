@@ -5,6 +5,7 @@
 // operation, option and exit status.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 
 #include "Processus.h"
 #include "cli/Entrees.h"
+#include "cli/Flux.h"
 #include "cli/Infos.h"
 #include "cli/Lot.h"
 #include "cli/Verifications.h"
@@ -25,6 +27,7 @@
 #include "support/Pannes.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -374,6 +377,85 @@ TEST(LotGaranties, LAideNommeCeQueLesScriptsUtilisent) {
     for (const char* statut : {"0 succès", "1 étape refusée", "2 erreur d'usage", "3 erreur d'entrée-sortie"})
       EXPECT_NE(r.sortie.find(statut), std::string::npos) << statut;
   }
+}
+
+// Standard input's stand-in passes every call but the opening of "-" to the
+// system it was given, so that a system that records or fails calls sees
+// them all: none goes to the real system behind its back.
+TEST(LotGaranties, LEntreeStandardPasseChaqueAppelAuSystemeDonne) {
+  struct SystemeTemoin : SystemeRelais {
+    SystemeTemoin() : SystemeRelais(SystemeReel()) {}
+    std::set<std::string> vus;
+    void Noter(const char* appel) { vus.insert(appel); }
+#define TEMOIN(type, nom, parametres, arguments) \
+  type nom parametres override {                 \
+    Noter(#nom);                                 \
+    return SystemeRelais::nom arguments;         \
+  }
+    TEMOIN(int, Ouvrir, (int dossier, const char* nom, int drapeaux, mode_t mode), (dossier, nom, drapeaux, mode))
+    TEMOIN(ssize_t, Lire, (int descripteur, void* destination, std::size_t taille), (descripteur, destination, taille))
+    TEMOIN(ssize_t, LireA, (int descripteur, void* destination, std::size_t taille, off_t position), (descripteur, destination, taille, position))
+    TEMOIN(ssize_t, Ecrire, (int descripteur, const void* source, std::size_t taille), (descripteur, source, taille))
+    TEMOIN(ssize_t, EcrireA, (int descripteur, const void* source, std::size_t taille, off_t position), (descripteur, source, taille, position))
+    TEMOIN(off_t, Deplacer, (int descripteur, off_t position, int depart), (descripteur, position, depart))
+    TEMOIN(int, Tronquer, (int descripteur, off_t taille), (descripteur, taille))
+    TEMOIN(int, Reserver, (int descripteur, off_t longueur), (descripteur, longueur))
+    TEMOIN(int, Synchroniser, (int descripteur), (descripteur))
+    TEMOIN(int, Envoyer, (int descripteur, off_t debut, off_t longueur), (descripteur, debut, longueur))
+    TEMOIN(int, Fermer, (int descripteur), (descripteur))
+    TEMOIN(int, Lier, (int descripteur, int dossier, const char* nom), (descripteur, dossier, nom))
+    TEMOIN(int, Renommer, (int dossier, const char* ancien, const char* nouveau), (dossier, ancien, nouveau))
+    TEMOIN(int, Supprimer, (int dossier, const char* nom), (dossier, nom))
+    TEMOIN(int, Etat, (int descripteur, struct stat& etat), (descripteur, etat))
+    TEMOIN(int, EtatNom, (int dossier, const char* nom, struct stat& etat, int drapeaux), (dossier, nom, etat, drapeaux))
+    TEMOIN(ssize_t, LireLien, (const char* chemin, char* destination, std::size_t taille), (chemin, destination, taille))
+    TEMOIN(int, Resoudre, (const char* chemin, std::string& resolu), (chemin, resolu))
+    TEMOIN(int, Acceder, (int dossier, const char* nom, int droits), (dossier, nom, droits))
+    TEMOIN(int, ChangerProprietaire, (int descripteur, uid_t proprietaire, gid_t groupe), (descripteur, proprietaire, groupe))
+    TEMOIN(int, ChangerMode, (int descripteur, mode_t mode), (descripteur, mode))
+    TEMOIN(ssize_t, ListerAttributs, (int descripteur, char* noms, std::size_t taille), (descripteur, noms, taille))
+    TEMOIN(ssize_t, LireAttribut, (int descripteur, const char* nom, void* valeur, std::size_t taille), (descripteur, nom, valeur, taille))
+    TEMOIN(int, EcrireAttribut, (int descripteur, const char* nom, const void* valeur, std::size_t taille), (descripteur, nom, valeur, taille))
+    TEMOIN(int, SupprimerAttribut, (int descripteur, const char* nom), (descripteur, nom))
+    TEMOIN(int, LireDrapeaux, (int descripteur, int& drapeaux), (descripteur, drapeaux))
+    TEMOIN(int, EcrireDrapeaux, (int descripteur, int drapeaux), (descripteur, drapeaux))
+    TEMOIN(int, EssayerVerrou, (int descripteur, short type), (descripteur, type))
+    TEMOIN(std::chrono::steady_clock::time_point, Maintenant, (), ())
+    TEMOIN(void, Patienter, (std::chrono::nanoseconds duree), (duree))
+    TEMOIN(std::uint64_t, LimiteTaille, (), ())
+#undef TEMOIN
+  } temoin;
+  const std::string flux = "BM";  // too short for a bitmap: "-" then opens as an empty file
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  ASSERT_EQ(::write(tube[1], flux.data(), flux.size()), ssize_t(flux.size()));
+  ::close(tube[1]);
+  SystemeEntreeStandard entree(temoin, tube[0]);
+  ::close(tube[0]);
+  SystemeFichiers& systeme = entree;
+  char tampon[16] = {};
+  struct stat etat {};
+  std::string resolu;
+  int drapeaux = 0;
+  systeme.Ouvrir(-1, "absent", -1, 0); systeme.Lire(-1, tampon, sizeof tampon);
+  systeme.LireA(-1, tampon, sizeof tampon, 0); systeme.Ecrire(-1, tampon, sizeof tampon);
+  systeme.EcrireA(-1, tampon, sizeof tampon, 0); systeme.Deplacer(-1, 0, -1); systeme.Tronquer(-1, 0);
+  systeme.Reserver(-1, 0); systeme.Synchroniser(-1); systeme.Envoyer(-1, 0, 0); systeme.Fermer(-1);
+  systeme.Lier(-1, -1, "absent"); systeme.Renommer(-1, "absent", "absent"); systeme.Supprimer(-1, "absent");
+  systeme.Etat(-1, etat); systeme.EtatNom(-1, "absent", etat, -1); systeme.LireLien("absent", tampon, sizeof tampon);
+  systeme.Resoudre("absent", resolu); systeme.Acceder(-1, "absent", -1); systeme.ChangerProprietaire(-1, 0, 0);
+  systeme.ChangerMode(-1, 0); systeme.ListerAttributs(-1, tampon, sizeof tampon);
+  systeme.LireAttribut(-1, "absent", tampon, sizeof tampon);
+  systeme.EcrireAttribut(-1, "absent", tampon, sizeof tampon); systeme.SupprimerAttribut(-1, "absent");
+  systeme.LireDrapeaux(-1, drapeaux); systeme.EcrireDrapeaux(-1, -1); systeme.EssayerVerrou(-1, F_RDLCK);
+  systeme.Maintenant(); systeme.Patienter(0ns); systeme.LimiteTaille();
+  EXPECT_EQ(temoin.vus.size(), 31u);  // every call of the seam
+  temoin.vus.clear();
+  const int d = systeme.Ouvrir(AT_FDCWD, "-", O_RDONLY, 0);
+  EXPECT_GE(d, 0);
+  EXPECT_TRUE(temoin.vus.empty());
+  systeme.Fermer(d);
+  EXPECT_EQ(temoin.vus, std::set<std::string>{"Fermer"});
 }
 
 }  // namespace
