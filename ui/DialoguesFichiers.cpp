@@ -28,12 +28,14 @@ constexpr QSize TAILLE_DIALOGUE(800, 500);
 
 // Starts on the file proposed, else in the folder given; the choice becomes
 // the file last chosen.
+// An empty title leaves Qt's own ("Ouvrir", "Enregistrer sous").
 QString Choisir(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filtre, const QString& extension,
-                const QString& propose, const QString& dossierInitial, QString& dernier, QSize& taille) {
+                const QString& propose, const QString& dossierInitial, QString& dernier, QSize& taille,
+                const QString& titre = QString()) {
   // Made in its start folder: the one it would list first otherwise, the
   // working folder, may be large and delay the listing wanted.
   const QString depart = !propose.isEmpty() ? QFileInfo(propose).absolutePath() : dossierInitial;
-  QFileDialog dialogue(parent, QString(), depart);
+  QFileDialog dialogue(parent, titre, depart);
   QSize voulue = taille.isValid() ? taille : TAILLE_DIALOGUE;
   // Never larger than the screen can show, frame included (as on a scaled screen).
   if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -73,7 +75,7 @@ QString DialoguesQt::OuvrirBitmap() {
 
 QString DialoguesQt::ImporterImage() {
   return Choisir(FParent, QFileDialog::AcceptOpen, FILTRE_IMPORT, QString(), FDernierImport, DossierImage(),
-                 FDernierImport, FTaille);
+                 FDernierImport, FTaille, QStringLiteral("Importer"));
 }
 
 QString DialoguesQt::OuvrirPalette() {

@@ -182,9 +182,14 @@ class TestFichiers : public QObject {
     Depart(vu);
     FrmPrincipal->SauvegarderClick();
     QCOMPARE(vu, (QStringList{images, images + QStringLiteral("/photo.bmp")}));
-    Depart(vu);
+    QString titre;
+    PendantLeDialogue([&](QFileDialog* dialogue, QTreeView*) {
+      vu = QStringList{dialogue->directory().absolutePath(), dialogue->selectedFiles().value(0)};
+      titre = dialogue->windowTitle();
+    });
     FrmPrincipal->ImporterClick();
     QCOMPARE(vu, (QStringList{images, png}));
+    QCOMPARE(titre, QStringLiteral("Importer"));
     QCOMPARE(messages.messages.size(), size_t(1));
     DetruireFenetres();
     InstallerDialogues(nullptr);

@@ -14,6 +14,7 @@
 #include "ui/FrmInfo.h"
 #include "ui/FrmPalette.h"
 #include "ui/FrmPrincipal.h"
+#include "ui/FrmReduire.h"
 #include "ui/TImage.h"
 
 class TestHauteDensite : public QObject {
@@ -99,8 +100,10 @@ class TestHauteDensite : public QObject {
     const std::string chemin = DossierTemporaire() + "/rayures.bmp";
     EcrireFichier(chemin, FabriquerBmp(d));
     FrmPrincipal->Ouvrir(QString::fromStdString(chemin));
+    // Reduced to 1 bit, two colours stay as they are.
     const std::pair<QDialog*, TImage*> apercus[] = {{FrmAjuste, FrmAjuste->ImgPreview},
-                                                    {FrmGriser, FrmGriser->ImgGrisPreview}};
+                                                    {FrmGriser, FrmGriser->ImgGrisPreview},
+                                                    {FrmReduire, FrmReduire->ImgReduitPreview}};
     for (const auto& paire : apercus) {
       QDialog* const dialogue = paire.first;
       TImage* const apercu = paire.second;
@@ -110,7 +113,8 @@ class TestHauteDensite : public QObject {
         dialogue->reject();
       });
       if (dialogue == FrmAjuste) FrmPrincipal->AjusterRVBClick();
-      else FrmPrincipal->GriserClick();
+      else if (dialogue == FrmGriser) FrmPrincipal->GriserClick();
+      else FrmPrincipal->N1bitparPixel1Click();
       QCOMPARE(apercu->Picture().size(), QSize(320, 320));
       QCOMPARE(image.size(), QSize(320, 320));
       for (int x : {0, 1, 2, 157, 158, 159, 160, 318, 319})
@@ -122,7 +126,8 @@ class TestHauteDensite : public QObject {
   void surLEcran() {
     Ouvrir(24);
     const QRect ecran = FrmPrincipal->screen()->availableGeometry();
-    for (QWidget* fenetre : std::initializer_list<QWidget*>{FrmPrincipal, FrmPalette, FrmInfo, FrmAjuste, FrmGriser}) {
+    for (QWidget* fenetre : std::initializer_list<QWidget*>{FrmPrincipal, FrmPalette, FrmInfo, FrmAjuste, FrmGriser,
+                                                                FrmReduire}) {
       fenetre->show();
       QVERIFY2(ecran.contains(fenetre->frameGeometry()), qPrintable(fenetre->objectName()));
       if (fenetre != FrmPrincipal) fenetre->hide();
