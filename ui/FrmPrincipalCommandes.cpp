@@ -82,10 +82,12 @@ void TFrmPrincipal::RetablirClick() {
 
 void TFrmPrincipal::ProprietesClick() {
   if (!BitmapCharge()) return;
-  const LignesProprietes lignes = Proprietes(*FBitmap, FChemin,
+  // An imported image has no file of its own: the path is the picture's it came from.
+  const std::string& chemin = SansNom() ? FSource : FChemin;
+  const LignesProprietes lignes = Proprietes(*FBitmap, chemin,
                                              [](int32_t taille) { return FormaterTaille(taille).toStdString(); });
   // The path's line is elided to fit its label; the others are shown as they are.
-  FrmInfo->AfficherChemin(Texte(FChemin));
+  FrmInfo->AfficherChemin(Texte(chemin));
   QLabel* const labels[] = {FrmInfo->lbLargeur,  FrmInfo->lbHauteur,  FrmInfo->lbNbBpp,
                             FrmInfo->LbColorPal, FrmInfo->lbImageDim, FrmInfo->lbDimPal};
   static_assert(std::size(labels) + 1 == std::tuple_size_v<LignesProprietes>);

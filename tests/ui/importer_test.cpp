@@ -2,7 +2,9 @@
 // shown, without a name of its own, so that nothing is ever written over it
 // without the user naming the file, and leaving it always asks.
 #include <QAction>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "ui/Application.h"
 #include "ui/DialoguesFichiers.h"
 #include "ui/Fenetres.h"
+#include "ui/FrmInfo.h"
 #include "ui/FrmPrincipal.h"
 
 namespace {
@@ -116,6 +119,11 @@ class TestImporter : public QObject {
     QCOMPARE(Pixels(*FrmPrincipal->FBitmap), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
     QCOMPARE(FrmPrincipal->windowTitle(), FSource + QStringLiteral(" (importé)"));
     QCOMPARE(FDialogues.demandes, (QStringList{QStringLiteral("OuvrirBitmap"), QStringLiteral("ImporterImage")}));
+    // Its properties name the file it came from.
+    QTimer::singleShot(0, FrmInfo, [] { FrmInfo->reject(); });
+    Declencher("Proprietes");
+    QVERIFY(FrmInfo->lbChemin->text().endsWith(QStringLiteral("/gimp.bmp")));
+    QCOMPARE(FrmInfo->lbLargeur->text(), QStringLiteral("Largeur : 2 px"));
   }
 
   // "Sauvegarder" asks for a name, proposing the picture's own as a bitmap;
