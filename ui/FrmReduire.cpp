@@ -52,10 +52,9 @@ TFrmReduire::TFrmReduire(QWidget* parent)
   // Children are made in tab order.
   GrBxPalette = Reglages("GrBxPalette", "Palette");
   GrBxPalette->resize(LARGEUR_GROUPE, GrBxPalette->height());
-  rbOptimale = Choix(GrBxPalette, "rbOptimale", "&Optimale :");
+  rbOptimale = Choix(GrBxPalette, "rbOptimale", "O&ptimale :");
   spNbCouleurs = new QSpinBox(GrBxPalette);
   spNbCouleurs->setObjectName("spNbCouleurs");
-  spNbCouleurs->setSuffix(QString::fromUtf8(" couleurs"));
   rbGris = Choix(GrBxPalette, "rbGris", "Niveaux de &gris");
   rbStandard = Choix(GrBxPalette, "rbStandard", "16 couleurs &standard");
   rbNoirEtBlanc = Choix(GrBxPalette, "rbNoirEtBlanc", "&Noir et blanc");
@@ -79,7 +78,10 @@ TFrmReduire::TFrmReduire(QWidget* parent)
     if (coche && choix != rbFichier) ExecuterAvecRapport([this] { Actualiser(); });
   });
   connect(rbFichier, &QRadioButton::clicked, this, [this] { ExecuterAvecRapport([this] { rbFichierClick(); }); });
-  connect(spNbCouleurs, &QSpinBox::valueChanged, this, [this] { ExecuterAvecRapport([this] { Actualiser(); }); });
+  connect(spNbCouleurs, &QSpinBox::valueChanged, this, [this](int nombre) {
+    spNbCouleurs->setSuffix(nombre > 1 ? QStringLiteral(" couleurs") : QStringLiteral(" couleur"));
+    ExecuterAvecRapport([this] { Actualiser(); });
+  });
   connect(cbDiffusion, &QCheckBox::toggled, this, [this] { ExecuterAvecRapport([this] { Actualiser(); }); });
   connect(rbOptimale, &QRadioButton::toggled, spNbCouleurs, &QSpinBox::setEnabled);
   connect(BitBtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -128,6 +130,7 @@ void TFrmReduire::FormActivate() {
   const QSignalBlocker bloqueChoix(FChoix), bloqueNombre(spNbCouleurs), bloqueDiffusion(cbDiffusion);
   spNbCouleurs->setRange(1, std::max(entrees, 1));
   spNbCouleurs->setValue(entrees);
+  spNbCouleurs->setSuffix(QStringLiteral(" couleurs"));
   (FProfondeur == 16 ? rb565 : rbOptimale)->setChecked(true);
   spNbCouleurs->setEnabled(FProfondeur != 16);
   cbDiffusion->setChecked(true);

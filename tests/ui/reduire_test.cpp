@@ -1,7 +1,9 @@
 // The depth reduction dialog of "Couleurs > Conversion", driven as a user
 // would: the choices of each depth, the preview of their result, OK applying
 // them in one engine call and Annuler leaving the image as it was.
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -162,6 +164,14 @@ class TestReduire : public QObject {
       const int profondeur = ProfondeurDe(item);
       QCOMPARE(FrmReduire->spNbCouleurs->isVisible(), profondeur != 16);
       if (profondeur != 16) QCOMPARE(FrmReduire->spNbCouleurs->value(), 1 << profondeur);
+      // One control per accelerator key.
+      QList<QKeySequence> touches;
+      for (QAbstractButton* b : FrmReduire->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty()) {
+          const QKeySequence touche = QKeySequence::mnemonic(b->text());
+          QVERIFY2(!touche.isEmpty() && !touches.contains(touche), qPrintable(b->text()));
+          touches << touche;
+        }
       // Inside the dialog, and the texts uncut.
       for (QWidget* w : FrmReduire->GrBxPalette->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!w->isVisible()) continue;
@@ -211,6 +221,7 @@ class TestReduire : public QObject {
     QVERIFY(Piloter(item, [&] {
       Choix(choix.toLatin1().constData())->click();
       if (nombre != 0) FrmReduire->spNbCouleurs->setValue(nombre);
+      if (nombre != 0) QCOMPARE(FrmReduire->spNbCouleurs->text(), QStringLiteral("%1 couleurs").arg(nombre));
       if (!diffusion) FrmReduire->cbDiffusion->click();
       apercu = Couleurs(FrmReduire->ImgReduitPreview);
       QTest::mouseClick(FrmReduire->BitBtnOk, Qt::LeftButton);
