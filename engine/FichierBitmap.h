@@ -18,6 +18,24 @@ struct BilanImportation {
   bool espaceCouleurs = false;  // the header's colour-space and profile data were not kept
 };
 
+// Where the image lies on a device: its top-left corner at (x, y) and its
+// drawn size, in device pixels, over a device area of largeur x hauteur.
+struct PlacementImage {
+  int64_t x = 0, y = 0;
+  int64_t largeurImage = 0, hauteurImage = 0;
+  int32_t largeur = 0, hauteur = 0;
+};
+
+// One pixel as stored: its index for an image with a colour table, and its
+// colour; alpha is the fourth byte of a 32-bit pixel without masks.
+struct ValeurPixel {
+  bool indexe = false;
+  uint32_t index = 0;
+  uint8_t rouge = 0, vert = 0, bleu = 0;
+  bool avecAlpha = false;
+  uint8_t alpha = 0;
+};
+
 // The info header sizes ImporterFichier reads.
 bool TailleEnteteImportable(uint32_t taille);
 
@@ -94,6 +112,15 @@ class TFichierBitmap {
   // Drawing, through the layer's own objects unless a test supplies others
   bool Afficher(HDC dc, int32_t largeur, int32_t hauteur, FabriqueGdi& fabrique = FabriqueReelle());
   bool AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur);
+  // Draws the part of the image that falls within the area, placed as
+  // given: only the image pixels that reach a device pixel are converted,
+  // a band of rows at a time, so that an image of any size shows. Each
+  // device pixel shows the image pixel under its centre, as Afficher's
+  // stretch does; the area outside the image is left as it was.
+  bool AfficherVue(HDC dc, const PlacementImage& placement, FabriqueGdi& fabrique = FabriqueReelle());
+  // Pixel (x, y), y from the top row; false outside the image or for a
+  // layout the pixel decoders do not read.
+  bool LirePixel(int32_t x, int32_t y, ValeurPixel& valeur) const;
 
   // Pixel operations
   void RenverserVertical();

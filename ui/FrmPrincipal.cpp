@@ -9,7 +9,9 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QLabel>
 #include <QLocale>
+#include <QStatusBar>
 #include <QPainter>
 #include <QtMath>
 
@@ -20,27 +22,18 @@
 #include "ui/Application.h"
 #include "ui/ConseilEntetes.h"
 #include "ui/DialoguesFichiers.h"
+#include "ui/VueImage.h"
 
 namespace {
 const QColor ARGENT(192, 192, 192);  // clSilver
 
-// The client area below the menu bar: the engine draws the image here.
-class TZoneImage : public QWidget {
- public:
-  explicit TZoneImage(TFrmPrincipal* fenetre) : QWidget(fenetre), FFenetre(fenetre) {
-    setObjectName(QStringLiteral("ZoneImage"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { FFenetre->FormPaint(this); }
-  void resizeEvent(QResizeEvent*) override { FFenetre->FormResize(); }
-
- private:
-  TFrmPrincipal* FFenetre;
-};
 }  // namespace
 
-TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new TZoneImage(this)) {
+TFrmPrincipal::TFrmPrincipal(QWidget* parent)
+    : QMainWindow(parent),
+      FVue(new TVueImage(
+          this, [this]() -> const TFichierBitmap* { return FBitmapCharge ? FBitmap : nullptr; },
+          [this](QWidget* zone) { FormPaint(zone); }, [this](bool dessus, QPoint pixel) { Survoler(dessus, pixel); })) {
   setObjectName(QStringLiteral("FrmPrincipal"));
   setWindowTitle(QStringLiteral("Fichiers Bitmap "));
   PlacerFenetre(this, 405, 247, 363, 304);
@@ -48,11 +41,19 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent), FZone(new T
   fond.setColor(QPalette::Window, ARGENT);
   setPalette(fond);
   setAutoFillBackground(true);
-  FZone->setAutoFillBackground(true);
-  setCentralWidget(FZone);
+  FVue->viewport()->setBackgroundRole(QPalette::Window);
+  setCentralWidget(FVue);
   setAcceptDrops(true);
+  FPosition = new QLabel(this);
+  FPosition->setObjectName(QStringLiteral("Position"));
+  FZoom = new QLabel(this);
+  FZoom->setObjectName(QStringLiteral("Zoom"));
+  statusBar()->setObjectName(QStringLiteral("BarreEtat"));
+  statusBar()->addWidget(FPosition, 1);
+  statusBar()->addPermanentWidget(FZoom);
 
   CreerMenus();
+  MontrerZoom();
 }
 
 // The engine object also goes when the window closes without an image, or
@@ -127,20 +128,20 @@ void TFrmPrincipal::FormPaint(QWidget* zone) {
   if (!FBitmapCharge) return;
   FPeinture.Peindre(FVersionImage, zone->size(), [this, zone] {
     // Drawn in device pixels, so that the stretch fills every pixel of the
-    // client area at any scale.
+    // client area at any scale, and a real size is one pixel per pixel.
     const qreal ratio = zone->devicePixelRatioF();
     QPainter peintre(zone);
     peintre.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     ContexteQt dc(peintre);
-    FBitmap->Afficher(dc.Handle(), qCeil(zone->width() * ratio), qCeil(zone->height() * ratio));
+    FBitmap->AfficherVue(dc.Handle(), FVue->Placement());
   });
 }
 
-void TFrmPrincipal::FormResize() { FZone->repaint(); }
+void TFrmPrincipal::FormResize() { FVue->Actualiser(); }
 
 void TFrmPrincipal::Repeindre() {
   ++FVersionImage;
-  FZone->repaint();
+  FVue->Actualiser();
 }
 
 bool TFrmPrincipal::BitmapCharge() {
@@ -178,7 +179,7 @@ void TFrmPrincipal::Ouvrir(const std::string& chemin) {
   if (FBitmapCharge) FEnregistree = Empreinte(*FBitmap);
   Repeindre();
   if (FBitmapCharge) {
-    FZone->update();
+    FVue->viewport()->update();
     setWindowTitle(Texte(FChemin));
   } else {
     setWindowTitle(QStringLiteral("Bitmap"));

@@ -18,6 +18,8 @@
 #include "ui/MessagesPeinture.h"
 
 class QAction;
+class QLabel;
+class TVueImage;
 class QMenu;
 class TFichierBitmap;
 
@@ -44,6 +46,8 @@ class TFrmPrincipal : public QMainWindow {
   // of its own, so that it is only ever saved under a name the user gives.
   void Importer(const std::string& chemin);
 
+  TVueImage* Vue() const { return FVue; }
+
   // Changes whenever a command changes (or replaces) the image.
   uint64_t VersionImage() const { return FVersionImage; }
 
@@ -58,6 +62,9 @@ class TFrmPrincipal : public QMainWindow {
   // Another image replaces the current one: its steps no longer apply.
   void ViderHistorique();
   THistorique& Historique() { return FHistorique; }
+  // The status bar's texts: the pixel under the pointer, the zoom.
+  QString TextePosition() const;
+  QString TexteZoom() const;
 
   void FormActivate();
   void FormClose();
@@ -86,6 +93,10 @@ class TFrmPrincipal : public QMainWindow {
   void N32bitsparPixel1Click();
   void AnnulerClick();
   void RetablirClick();
+  void AjusterClick();
+  void TailleReelleClick();
+  void ZoomAvantClick();
+  void ZoomArriereClick();
   void N16bitsparPixel1Click();
   void N8bitsparPixel1Click();
   void N4bitsparPixel1Click();
@@ -128,7 +139,13 @@ class TFrmPrincipal : public QMainWindow {
                 const QList<QKeySequence>& raccourcis = {});
   void Separateur(QMenu* menu, const char* nom);
 
-  QWidget* FZone;
+  // The status bar: the pixel under the pointer, and the zoom.
+  void Survoler(bool dessus, QPoint pixel);
+  void MontrerZoom();
+
+  TVueImage* FVue;
+  QLabel* FPosition = nullptr;
+  QLabel* FZoom = nullptr;
   bool FBitmapCharge = false;
   std::string FChemin;  // as the file system has it; empty for an imported image
   std::string FSource;  // the file an image without a name was imported from
@@ -138,4 +155,5 @@ class TFrmPrincipal : public QMainWindow {
   THistorique FHistorique;
   QAction* FAnnuler = nullptr;
   QAction* FRetablir = nullptr;
+  QAction* FAjuster = nullptr;
 };

@@ -28,6 +28,19 @@ void TFrmPrincipal::CreerMenus() {
                    {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   MettreAJourEdition();
 
+  QMenu* affichage = Menu(nullptr, QStringLiteral("&Affichage"), "Affichage");
+  FAjuster = Item(affichage, QStringLiteral("&Ajuster à la fenêtre"), "Ajuster", &TFrmPrincipal::AjusterClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_F)});
+  FAjuster->setCheckable(true);
+  FAjuster->setChecked(true);
+  Item(affichage, QStringLiteral("&Taille réelle"), "TailleReelle", &TFrmPrincipal::TailleReelleClick,
+       {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  // Ctrl+= is Ctrl++ without Shift on the keyboards that put + over =.
+  Item(affichage, QStringLiteral("&Zoom avant"), "ZoomAvant", &TFrmPrincipal::ZoomAvantClick,
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  Item(affichage, QStringLiteral("Zoom a&rrière"), "ZoomArriere", &TFrmPrincipal::ZoomArriereClick,
+       {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+
   QMenu* image = Menu(nullptr, QStringLiteral("&Image"), "Options");
   QMenu* renverser = Menu(image, QStringLiteral("&Renverser"), "Renverser1");
   Item(renverser, QStringLiteral("&Horizontal"), "Horizontal", &TFrmPrincipal::HorizontalClick);

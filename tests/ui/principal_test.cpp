@@ -201,7 +201,8 @@ class TestPrincipal : public QObject {
   std::unique_ptr<EnregistreurMessages> FMessages;
   DialoguesScriptes FDialogues;
 
-  QWidget* Zone() const { return FrmPrincipal->centralWidget(); }
+  // The widget the image is painted on, inside the view.
+  QWidget* Zone() const { return FrmPrincipal->findChild<QWidget*>(QStringLiteral("ZoneImage")); }
   QImage Ecran() const { return Zone()->grab().toImage(); }
   void Declencher(const char* item) {
     QAction* action = FrmPrincipal->findChild<QAction*>(QLatin1String(item));
@@ -267,12 +268,16 @@ class TestPrincipal : public QObject {
   void menu() {
     // Each menu: its items in order, as "name=text"; separators as "name=-".
     const std::vector<std::pair<const char*, QStringList>> attendu = {
-        {"MainMenu", {"Fichier=&Fichier", "Edition=&Edition", "Options=&Image", "Couleurs1=&Couleurs"}},
+        {"MainMenu",
+         {"Fichier=&Fichier", "Edition=&Edition", "Affichage=&Affichage", "Options=&Image", "Couleurs1=&Couleurs"}},
         {"Fichier",
          {"Ouvrir=&Ouvrir", "Importer=&Importer...", "N3=-", "Sauvegarder=&Sauvegarder",
           "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
           "Quitter=&Quitter"}},
         {"Edition", {"Annuler=&Annuler", "Retablir=&Rétablir"}},
+        {"Affichage",
+         {"Ajuster=&Ajuster à la fenêtre", "TailleReelle=&Taille réelle", "ZoomAvant=&Zoom avant",
+          "ZoomArriere=Zoom a&rrière"}},
         {"Options", {"Renverser1=&Renverser", "Pivoter=&Pivoter"}},
         {"Pivoter", {"PivoterDroite=90° à &droite", "PivoterGauche=90° à &gauche", "Pivoter180=&180°"}},
         {"Renverser1", {"Horizontal=&Horizontal", "Vertical=&Vertical"}},
@@ -295,7 +300,7 @@ class TestPrincipal : public QObject {
       for (QAction* a : menu->actions()) {
         vus << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
         // Nothing to undo or redo yet; the Edition menu has its own test.
-        if (nom == QLatin1String("Edition")) continue;
+        if (nom == QLatin1String("Edition") || nom == QLatin1String("Affichage")) continue;
         QVERIFY(a->shortcut().isEmpty());
         QVERIFY(a->isEnabled());
       }
