@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include "cli/Verifications.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
+#include "platform/GroupeRemplacements.h"
 
 namespace {
 
@@ -33,9 +35,10 @@ class Resultats {
  public:
   Resultats(SystemeFichiers& systeme, CiblesAdmises admises) : FSysteme(systeme), FAdmises(admises) {}
 
-  // Saves `bitmap` as the result of `fichier`; the failure's status when it may not.
+  // Saves `bitmap` as the result of `fichier`; the failure's status when it
+  // may not. A replacement joins `groupe`, and is done when it commits.
   int Enregistrer(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
-                  std::ostream& erreurs) {
+                  std::ostream& erreurs, GroupeRemplacements& groupe) {
     std::string cle = destination;
     for (char& c : cle)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -44,7 +47,7 @@ class Resultats {
       FLibre.wait(verrou, [&] { return FEnCours.count(cle) == 0; });
       FEnCours.insert(cle);
     }
-    const int statut = EnregistrerSeul(bitmap, fichier, destination, erreurs);
+    const int statut = EnregistrerSeul(bitmap, fichier, destination, erreurs, groupe);
     {
       const std::lock_guard<std::mutex> verrou(FVerrou);
       FEnCours.erase(cle);
@@ -55,7 +58,7 @@ class Resultats {
 
  private:
   int EnregistrerSeul(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
-                      std::ostream& erreurs) {
+                      std::ostream& erreurs, GroupeRemplacements& groupe) {
     struct stat etat;
     if (!fichier.resultatExistant && ::stat(destination.c_str(), &etat) == 0) {
       erreurs << "krova-lot : « " << destination << " » est apparu pendant le traitement : non remplacé\n";
@@ -63,7 +66,7 @@ class Resultats {
     }
     // The writer reports its own failure ("Erreur de lecture") and keeps the
     // previous file: the failure is one of input/output.
-    return bitmap.SauvegarderFichier(destination, FSysteme, FAdmises) ? STATUT_SUCCES : STATUT_ES;
+    return bitmap.SauvegarderFichier(destination, FSysteme, FAdmises, &groupe) ? STATUT_SUCCES : STATUT_ES;
   }
 
   SystemeFichiers& FSysteme;
@@ -169,9 +172,10 @@ void EcrireBilan(const CommandeLot& commande, std::size_t reussis, std::size_t e
 }
 
 // A worker holds a few files open at once: its input, or its output's folder
-// and temporary (and a palette). Beyond the workers, some are kept for the
-// rest of the process (the drawing module, Qt's fonts).
-constexpr rlim_t DESCRIPTEURS_PAR_TRAVAILLEUR = 4;
+// and temporary (and a palette), and the folders of its group of
+// replacements. Beyond the workers, some are kept for the rest of the
+// process (the drawing module, Qt's fonts).
+constexpr rlim_t DESCRIPTEURS_PAR_TRAVAILLEUR = 4 + GroupeRemplacements::DOSSIERS_MAX;
 constexpr rlim_t DESCRIPTEURS_RESERVES = 64;
 
 // The number of workers the open-file limit allows, raising its soft value
@@ -225,16 +229,25 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   Journal journal(sortie, erreurs, terminal, fichiers.size());
   unsigned nombre = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
   nombre = TravailleursPossibles(unsigned(std::clamp<std::size_t>(nombre, 1, std::max<std::size_t>(fichiers.size(), 1))));
-  auto traiter = [&](std::size_t i) {
+  // A file whose result waits for its group's commit, its lines kept till then.
+  struct EnAttente {
+    std::size_t indice;
+    std::string destination, infos, lignes;
+  };
+  auto traiter = [&](std::size_t i, GroupeRemplacements& groupe, std::vector<EnAttente>& attente) {
     const std::string& entree = fichiers[i].chemin;
     std::ostringstream infos, lignes;
     int statut = STATUT_ES;
+    const std::size_t membres = groupe.Taille();
+    std::string destination;
     // Nothing a file meets ends the others: any failure is this file's.
     try {
-      const std::string destination = Destination(commande, fichiers[i]);
+      destination = Destination(commande, fichiers[i]);
       Enregistrement enregistrer;
       if (!destination.empty())
-        enregistrer = [&](TFichierBitmap& b) { return resultats.Enregistrer(b, fichiers[i], destination, lignes); };
+        enregistrer = [&](TFichierBitmap& b) {
+          return resultats.Enregistrer(b, fichiers[i], destination, lignes, groupe);
+        };
       Messages messages(lignes);
       statut = TraiterFichier(entree, contexte, OperationsPour(commande.operations, fichiers[i]), enregistrer, messages,
                               infos, lignes);
@@ -243,12 +256,41 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
     } catch (...) {
       lignes << "krova-lot : erreur inattendue\n";
     }
-    journal.Terminer(i, entree, statut, std::move(infos).str(), lignes.str());
+    if (groupe.Taille() > membres)  // its save was the last step, and succeeded so far
+      attente.push_back({i, std::move(destination), std::move(infos).str(), lignes.str()});
+    else
+      journal.Terminer(i, entree, statut, std::move(infos).str(), lignes.str());
+  };
+  // The commit of a worker's group: each file it held done, or failed with
+  // the message a lone save gives.
+  auto valider = [&](GroupeRemplacements& groupe, std::vector<EnAttente>& attente) {
+    const std::vector<std::optional<EInOutError>> echecs = groupe.Valider();
+    for (std::size_t k = 0; k < attente.size(); ++k) {
+      EnAttente& a = attente[k];
+      int statut = STATUT_SUCCES;
+      if (echecs[k]) {
+        std::ostringstream lignes;
+        {
+          const Messages messages(lignes);
+          SignalerEchecSauvegarde(a.destination, *echecs[k]);
+        }
+        a.lignes += lignes.str();
+        statut = STATUT_ES;
+      }
+      journal.Terminer(a.indice, fichiers[a.indice].chemin, statut, std::move(a.infos), a.lignes);
+    }
+    attente.clear();
   };
   Parts parts(fichiers, nombre);
   auto travailler = [&] {
+    GroupeRemplacements groupe(*contexte.systeme);
+    std::vector<EnAttente> attente;
     for (Part p = parts.Prendre(); p.debut < p.fin; p = parts.Prendre())
-      for (std::size_t i = p.debut; i < p.fin; ++i) traiter(i);
+      for (std::size_t i = p.debut; i < p.fin; ++i) {
+        traiter(i, groupe, attente);
+        if (groupe.Plein()) valider(groupe, attente);
+      }
+    valider(groupe, attente);
   };
 
   std::vector<std::thread> travailleurs;

@@ -58,17 +58,22 @@ bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size
          (FTailleImage <= 0 || ecrire(FPixels, size_t(FTailleImage)));
 }
 
-bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme, CiblesAdmises admises) {
+void SignalerEchecSauvegarde(const std::string& chemin, const EInOutError& erreur) {
+  MessageBox("Erreur de lecture", TITRE_KROVA, erreur.Fichier.empty() ? chemin : erreur.Fichier, erreur.Cause);
+}
+
+bool TFichierBitmap::SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme, CiblesAdmises admises,
+                                        GroupeRemplacements* groupe) {
   if (!ContientImage()) return false;
   try {
-    FichierEcriture fichier(chemin, systeme, admises);
+    FichierEcriture fichier(chemin, systeme, admises, groupe);
     EcrireBlocs([&fichier](const void* source, std::size_t taille) {
       fichier.Ecrire(source, taille);
       return true;
     });
     fichier.Valider();
   } catch (const EInOutError& erreur) {
-    MessageBox("Erreur de lecture", TITRE_KROVA, erreur.Fichier.empty() ? chemin : erreur.Fichier, erreur.Cause);
+    SignalerEchecSauvegarde(chemin, erreur);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include "engine/Reduction.h"
 #include "platform/BitmapTypes.h"
+#include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/FormatPixels.h"
 #include "platform/Gdi.h"
@@ -96,8 +97,10 @@ class TFichierBitmap {
 
   // Files, through the system's file calls unless a test supplies others
   void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  // With a group, a replacement is done when the group commits (its failure
+  // then shown by SignalerEchecSauvegarde).
   bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
-                          CiblesAdmises admises = CiblesAdmises::Toutes);
+                          CiblesAdmises admises = CiblesAdmises::Toutes, GroupeRemplacements* groupe = nullptr);
   // The blocks of the .bmp file SauvegarderFichier writes, in order, handed
   // to `ecrire` (for other outputs than a file); false as soon as it is.
   bool EcrireBlocs(const std::function<bool(const void*, std::size_t)>& ecrire) const;
@@ -153,6 +156,9 @@ class TFichierBitmap {
   // is no regular file of that name.
   bool OuvrirBitmap(FichierLecture& fichier, const std::string& chemin);
 };
+
+// The message of a save that failed (the editor's "Erreur de lecture").
+void SignalerEchecSauvegarde(const std::string& chemin, const EInOutError& erreur);
 
 // Byte routines of the mirrors.
 uint8_t EchangerQuartets(uint8_t octet);

@@ -58,11 +58,13 @@ int DrapeauxModifiables(SystemeFichiers& systeme, int descripteur) {
   return drapeaux & FS_FL_USER_MODIFIABLE;
 }
 
-int CopierAttributs(SystemeFichiers& systeme, int original, const struct stat& etat, int copie) {
+int CopierAttributs(SystemeFichiers& systeme, int original, const struct stat& etat, int copie, bool* aRedonner) {
   if (systeme.ChangerProprietaire(copie, etat.st_uid, etat.st_gid) != 0) return errno;
   if (systeme.ChangerMode(copie, etat.st_mode & 07777) != 0) return errno;
   const std::vector<char> noms = NomsAttributs(systeme, original);
   const std::set<std::string_view> anciens = Ensemble(noms);
+  if (aRedonner != nullptr)
+    *aRedonner = (etat.st_mode & (S_ISUID | S_ISGID)) != 0 || anciens.count("security.capability") != 0;
   // Attributes the folder gave the new file that the old one has not (a
   // default ACL) go; the others take the old values. A security label is
   // never removed (the system refuses it), only given the old value.

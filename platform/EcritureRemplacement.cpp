@@ -4,7 +4,9 @@
 // the folder. Any failure before the rename leaves the target as it was and
 // no temporary; a failure of the folder's sync after it says that the new
 // file is in place, its durability unconfirmed. The order of the calls:
-// data, fsync, (short name), rename, folder fsync.
+// data, fsync, (short name), rename, folder fsync. With a group, Valider()
+// names the temporary, closes it and hands it to the group, which flushes,
+// renames and flushes the folder for all its members at once.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "platform/Attributs.h"
 #include "platform/FichiersInternes.h"
+#include "platform/GroupeRemplacements.h"
 #include "platform/Temporaire.h"
 
 namespace {
@@ -27,8 +30,9 @@ constexpr std::uint64_t ALIGNEMENT_ENVOI = std::uint64_t(64) << 10;
 
 class Remplacement : public StrategieEcriture {
  public:
-  Remplacement(Cible cible, int original, std::unique_ptr<Temporaire> temporaire)
-      : StrategieEcriture(std::move(cible)), FOriginal(FCible.systeme, original), FTemporaire(std::move(temporaire)) {}
+  Remplacement(Cible cible, int original, std::unique_ptr<Temporaire> temporaire, bool aRedonner)
+      : StrategieEcriture(std::move(cible)), FOriginal(FCible.systeme, original), FTemporaire(std::move(temporaire)),
+        FARedonner(aRedonner) {}
 
   void Ecrire(const void* source, std::size_t taille) override {
     const auto* octets = static_cast<const unsigned char*>(source);
@@ -46,8 +50,16 @@ class Remplacement : public StrategieEcriture {
     SystemeFichiers& systeme = FCible.systeme;
     // Writing cleared the set-user-ID and set-group-ID bits and a file
     // capability, as the system does for every write: they are given back.
-    if (const int erreur = CopierAttributs(systeme, FOriginal, FCible.etat, FTemporaire->Descripteur()); erreur != 0)
-      FCible.Echec(erreur);
+    // The rest of the metadata, copied before, stays as it was.
+    if (FARedonner)
+      if (const int erreur = CopierAttributs(systeme, FOriginal, FCible.etat, FTemporaire->Descripteur()); erreur != 0)
+        FCible.Echec(erreur);
+    if (FCible.groupe != nullptr) {
+      if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur);
+      if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur);
+      FCible.groupe->Ajouter(FCible, std::move(FTemporaire), FEcrits);
+      return;
+    }
     if (SansInterruption([&] { return systeme.Synchroniser(FTemporaire->Descripteur()); }) != 0) FCible.Echec(errno);
     if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur);
     if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur);
@@ -70,6 +82,7 @@ class Remplacement : public StrategieEcriture {
   std::unique_ptr<Temporaire> FTemporaire;  // destroyed before the folder it is in
   std::uint64_t FEcrits = 0;   // bytes written so far
   std::uint64_t FEnvoyes = 0;  // of which handed to the disk
+  const bool FARedonner;       // metadata the writes take away
 };
 
 }  // namespace
@@ -77,6 +90,7 @@ class Remplacement : public StrategieEcriture {
 std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original) {
   auto temporaire = std::make_unique<Temporaire>(cible.systeme);
   if (const int erreur = temporaire->Creer(cible.dossier, 0600, O_WRONLY); erreur != 0) cible.Echec(erreur);
-  if (CopierAttributs(cible.systeme, original, cible.etat, temporaire->Descripteur()) != 0) return nullptr;
-  return std::make_unique<Remplacement>(std::move(cible), original.Lacher(), std::move(temporaire));
+  bool aRedonner = false;
+  if (CopierAttributs(cible.systeme, original, cible.etat, temporaire->Descripteur(), &aRedonner) != 0) return nullptr;
+  return std::make_unique<Remplacement>(std::move(cible), original.Lacher(), std::move(temporaire), aRedonner);
 }

@@ -176,9 +176,14 @@ void Executer(Etape etape) {
 
 }  // namespace
 
-FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme, CiblesAdmises admises) {
+FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& systeme, CiblesAdmises admises,
+                                 GroupeRemplacements* groupe) {
   InstallerGardien();
-  Executer([&] { FStrategie = Choisir(Cible(systeme, cible, admises)); });
+  Executer([&] {
+    Cible c(systeme, cible, admises);
+    c.groupe = groupe;
+    FStrategie = Choisir(std::move(c));
+  });
 }
 
 FichierEcriture::~FichierEcriture() = default;

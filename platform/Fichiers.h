@@ -38,7 +38,9 @@
 // reach the disk (fsync) before the rename, and the folder after it, so a
 // crash leaves the old file or the new one. A failure after the rename is
 // reported as such: the new file is in place, its durability unconfirmed.
-// A save that creates a new file does not wait for the disk.
+// A save that creates a new file does not wait for the disk. Replacements
+// given a group (GroupeRemplacements.h) share one flush before their renames
+// and one per folder after them, with the same guarantee.
 //
 // Memory: the content given to Ecrire goes to disk as it comes; copies of
 // the old content go through a fixed buffer, whatever the target's size.
@@ -79,6 +81,8 @@ class SystemeFichiers {
   // size (fallocate with FALLOC_FL_KEEP_SIZE).
   virtual int Reserver(int descripteur, off_t longueur);
   virtual int Synchroniser(int descripteur);  // fsync
+  // Flushes the whole file system the descriptor is on (syncfs).
+  virtual int SynchroniserSysteme(int descripteur);
   // Starts writing a range of the file to the disk without waiting for it
   // (sync_file_range with SYNC_FILE_RANGE_WRITE).
   virtual int Envoyer(int descripteur, off_t debut, off_t longueur);
@@ -146,6 +150,7 @@ class FichierLecture {
   std::string FNom;
 };
 
+class GroupeRemplacements;
 class StrategieEcriture;
 
 // What a save accepts under the target's name (the rules above).
@@ -155,10 +160,13 @@ enum class CiblesAdmises { Toutes, FichiersOrdinaires };
 // it leaves the target as it was and no temporary behind. Its errors name
 // the target as given; their cause says what became of the file when that
 // is not "as it was" (new but unconfirmed, damaged with its backup named).
+// Given a group, a replacement by rename is left to the group's commit
+// (GroupeRemplacements.h): Valider() then returns with the new content in
+// its temporary, and the target still old.
 class FichierEcriture {
  public:
   explicit FichierEcriture(const std::string& cible, SystemeFichiers& systeme = SystemeReel(),
-                           CiblesAdmises admises = CiblesAdmises::Toutes);
+                           CiblesAdmises admises = CiblesAdmises::Toutes, GroupeRemplacements* groupe = nullptr);
   ~FichierEcriture();
   FichierEcriture(const FichierEcriture&) = delete;
   FichierEcriture& operator=(const FichierEcriture&) = delete;

@@ -16,6 +16,8 @@
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 
+class GroupeRemplacements;
+
 // Causes of the writer's and reader's own failures, shown after the file's name.
 inline constexpr const char* CAUSE_VERROU = "le fichier est en cours d'écriture par un autre programme";
 // What a save that admits only regular files found under the name.
@@ -95,7 +97,7 @@ struct Cible {
   Cible(Cible&& autre) noexcept
       : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), admises(autre.admises),
         chemin(std::move(autre.chemin)), nom(std::move(autre.nom)), dossier(std::exchange(autre.dossier, -1)),
-        etat(autre.etat) {}
+        etat(autre.etat), groupe(autre.groupe) {}
   Cible& operator=(Cible&&) = delete;
   ~Cible() {
     if (dossier >= 0) systeme.Fermer(dossier);
@@ -108,6 +110,7 @@ struct Cible {
   std::string nom;       // its last component
   int dossier = -1;      // its folder
   struct stat etat {};   // the file as it was (regular files only)
+  GroupeRemplacements* groupe = nullptr;  // where a replacement by rename waits for its commit, if any
 
   // O_NOFOLLOW | O_NONBLOCK where only regular files are admitted, else 0.
   int SansDetour() const { return admises == CiblesAdmises::FichiersOrdinaires ? O_NOFOLLOW | O_NONBLOCK : 0; }

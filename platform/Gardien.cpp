@@ -23,10 +23,10 @@ constexpr std::size_t LONGUEUR_NOM = 14;  // ".krova-" and 6 letters
 }  // namespace
 
 struct Entree {
-  std::atomic<bool> prise{true};
   std::atomic<int> dossier{-1};
   char nom[LONGUEUR_NOM + 1] = {};
   Entree* suivante = nullptr;  // set before the entry is published, never changed
+  Entree* libreSuivante = nullptr;  // in the free entries of the thread that let it go
 };
 
 namespace {
@@ -115,17 +115,26 @@ std::string NomAleatoire() {
   return nom;
 }
 
+// The entries this thread let go, taken again first: no thread scans the
+// record, whose length is that of the most temporaries alive at once.
+thread_local Entree* tLibres = nullptr;
+
 // A free entry of the record, taken, or a new one added to it.
 Entree* Prendre() {
-  for (Entree* e = gEntrees.load(); e != nullptr; e = e->suivante) {
-    bool libre = false;
-    if (e->prise.compare_exchange_strong(libre, true)) return e;
+  if (Entree* e = tLibres) {
+    tLibres = e->libreSuivante;
+    return e;
   }
   auto* e = new Entree;
   e->suivante = gEntrees.load();
   while (!gEntrees.compare_exchange_weak(e->suivante, e)) {
   }
   return e;
+}
+
+void Rendre(Entree* e) noexcept {
+  e->libreSuivante = tLibres;
+  tLibres = e;
 }
 
 // The time of one naming: the handled signals blocked in this thread and
@@ -195,11 +204,11 @@ int NomGarde::Nommer(int dossier, const std::function<int(const char* nom)>& cre
     const int erreur = errno;
     entree->dossier.store(-1);
     if (erreur != EEXIST) {
-      entree->prise.store(false);
+      Rendre(entree);
       return erreur;
     }
   }
-  entree->prise.store(false);
+  Rendre(entree);
   return EEXIST;
 }
 
@@ -208,8 +217,12 @@ const char* NomGarde::Nom() const { return FEntree != nullptr ? FEntree->nom : "
 void NomGarde::Oublier() noexcept {
   if (FEntree == nullptr) return;
   FEntree->dossier.store(-1);
-  FEntree->prise.store(false);
+  Rendre(FEntree);
   FEntree = nullptr;
+}
+
+void NomGarde::Rattacher(int dossier) noexcept {
+  if (FEntree != nullptr) FEntree->dossier.store(dossier);
 }
 
 ReecritureEnCours::ReecritureEnCours() {

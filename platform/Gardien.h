@@ -12,7 +12,7 @@
 //   another thread first stops new namings, waits for those under way, then
 //   removes every recorded name and ends the process with the signal.
 // - The record has no bound: it grows by one entry per temporary alive at
-//   once, and entries are reused.
+//   once in a thread, and entries are reused by the thread that let them go.
 // - While a ReecritureEnCours lives, a signal is held and acted on when the
 //   last one ends; none begins once a signal is held or the process is
 //   ending (its thread waits for the end). SIGXFSZ never
@@ -43,6 +43,8 @@ class NomGarde {
   const char* Nom() const;
   // The name no longer leads to the temporary (renamed or removed).
   void Oublier() noexcept;
+  // The folder is now reached through `dossier`, another descriptor of it.
+  void Rattacher(int dossier) noexcept;
 
  private:
   struct Entree* FEntree = nullptr;

@@ -36,6 +36,7 @@ int SystemeFichiers::Reserver(int descripteur, off_t longueur) {
   return ::fallocate(descripteur, FALLOC_FL_KEEP_SIZE, 0, longueur);
 }
 int SystemeFichiers::Synchroniser(int descripteur) { return ::fsync(descripteur); }
+int SystemeFichiers::SynchroniserSysteme(int descripteur) { return ::syncfs(descripteur); }
 int SystemeFichiers::Envoyer(int descripteur, off_t debut, off_t longueur) {
   return ::sync_file_range(descripteur, debut, longueur, SYNC_FILE_RANGE_WRITE);
 }

@@ -21,7 +21,7 @@ struct PannesFichiers {
   std::int64_t ecritureApresOctets = -1;  // a write that would go past this byte fails, once
   bool fermeture = false;                 // closing a file fails
   bool renommage = false;                 // giving the written file its name fails (link or rename)
-  bool synchronisation = false;           // fsync fails
+  bool synchronisation = false;           // fsync and syncfs fail
   bool sansFichierAnonyme = false;        // the file system has no unnamed temporaries
   int erreurEcriture = ENOSPC;
 };
@@ -55,6 +55,10 @@ class SystemeEnPanne : public SystemeFichiers {
   int Synchroniser(int descripteur) override {
     if (pannes.synchronisation) return Erreur(EIO);
     return SystemeFichiers::Synchroniser(descripteur);
+  }
+  int SynchroniserSysteme(int descripteur) override {
+    if (pannes.synchronisation) return Erreur(EIO);
+    return SystemeFichiers::SynchroniserSysteme(descripteur);
   }
   int Fermer(int descripteur) override {
     const int resultat = SystemeFichiers::Fermer(descripteur);
@@ -137,7 +141,8 @@ inline std::vector<std::pair<std::string, PannesFichiers>> PannesDEcriture(std::
 
 // A system that records every call that changes a file, as "<call> <role>"
 // ("ecrire temporaire1", "lier temporaire2 sauvegarde", "renommer court
-// cible", "synchroniser dossier"), and asks `avant` before making it: false
+// cible", "synchroniser dossier", "synchroniser-systeme dossier" for
+// syncfs), and asks `avant` before making it: false
 // makes the call fail with `erreurRefus`. Roles: "cible" for the target
 // opened to be rewritten, "original" for the target opened to be read,
 // "temporaireN" for the Nth temporary created, "dossier" and "dossier2" for
@@ -184,6 +189,10 @@ class SystemeEnregistre : public SystemeEnPanne {
   int Synchroniser(int d) override {
     if (!Demander("synchroniser " + Role(d))) return Refus();
     return SystemeEnPanne::Synchroniser(d);
+  }
+  int SynchroniserSysteme(int d) override {
+    if (!Demander("synchroniser-systeme " + Role(d))) return Refus();
+    return SystemeEnPanne::SynchroniserSysteme(d);
   }
   int Fermer(int d) override {
     const std::string role = Role(d);
