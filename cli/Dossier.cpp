@@ -264,15 +264,15 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   // The commit of a worker's group: each file it held done, or failed with
   // the message a lone save gives.
   auto valider = [&](GroupeRemplacements& groupe, std::vector<EnAttente>& attente) {
-    const std::vector<std::optional<EInOutError>> echecs = groupe.Valider();
+    const std::vector<std::optional<EInOutError>> refus = groupe.Valider();
     for (std::size_t k = 0; k < attente.size(); ++k) {
       EnAttente& a = attente[k];
       int statut = STATUT_SUCCES;
-      if (echecs[k]) {
+      if (refus[k]) {
         std::ostringstream lignes;
         {
           const Messages messages(lignes);
-          SignalerEchecSauvegarde(a.destination, *echecs[k]);
+          SignalerEchecSauvegarde(a.destination, *refus[k]);
         }
         a.lignes += lignes.str();
         statut = STATUT_ES;
