@@ -5,16 +5,19 @@
 // Contract:
 // - From the start the target is held under an exclusive OFD lock, and the
 //   new content goes to a staging temporary (the target's folder where it
-//   is free, else $TMPDIR), never to memory.
+//   is free, else the saver's private folder: DossierPrive), never to
+//   memory. A target marked by a rewrite cut short is refused.
 // - Valider() refuses a file-size limit or a lack of space before touching
-//   the target; then copies the old content into a backup in that folder,
-//   syncs it, names it (NomSauvegarde) and syncs its folder; then, with the
-//   signals held, writes the new content over the target, truncates and
-//   syncs it, and removes the backup.
-// - A failure of the rewrite writes the backup's bytes back and removes it:
-//   the error then means the file is as it was. Where that fails too, the
-//   backup stays and the error says the file is damaged and where the old
-//   content is.
+//   the target (the space reserved is given back); then copies the old
+//   content into a backup in that folder, syncs it, names it (NomSauvegarde,
+//   a name no one could take in advance) and syncs its folder; then, with
+//   the signals held, marks the target with the backup's path
+//   (ATTRIBUT_MARQUE) and syncs it, writes the new content over it,
+//   truncates and syncs it, removes the mark and the backup.
+// - A failure of the rewrite writes the backup's bytes back, then removes
+//   the mark and the backup: the error then means the file is as it was.
+//   Where that fails too, the mark and the backup stay and the error says
+//   the file is damaged and where the old content is.
 // - Memory: one buffer of TAMPON bytes; holes of a sparse target are not
 //   read.
 #include <fcntl.h>
@@ -82,7 +85,6 @@ class Reecriture : public StrategieEcriture {
   explicit Reecriture(Cible cible)
       : StrategieEcriture(std::move(cible)),
         FDescripteur(FCible.systeme),
-        FDossierTemporaire(FCible.systeme),
         FNouveau(FCible.systeme) {
     SystemeFichiers& systeme = FCible.systeme;
     const struct stat attendu = FCible.etat;
@@ -90,21 +92,23 @@ class Reecriture : public StrategieEcriture {
     if (FDescripteur < 0) FCible.Echec(errno);
     // Another KRova writer is let finish; a file system without locks is
     // rewritten all the same.
-    if (Verrouiller(systeme, FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) FCible.Echec(EAGAIN, CAUSE_VERROU);
+    if (Verrouiller(systeme, FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) {
+      // Where a shared lock can be had, only readers hold the file.
+      const bool lecteurs = systeme.EssayerVerrou(FDescripteur, F_RDLCK) == 0;
+      FCible.Echec(EAGAIN, lecteurs ? CAUSE_VERROU_LECTURE : CAUSE_VERROU);
+    }
     if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno);
     // The name must still lead to the file whose rights were checked.
     if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino) FCible.Echec(EBUSY);
-    RefuserSiSauvegardeLaissee(FCible);
+    FCible.RefuserSiMarquee(FDescripteur);
 
     FDossierLibre = FCible.dossier;
-    FCheminSauvegarde = DossierDe(FCible.chemin);
+    FCheminDossier = DossierDe(FCible.chemin);
     if (!DossierLibre(systeme, FCible.dossier)) {
-      FCheminSauvegarde = DossierTemporaireSysteme();
-      FDossierTemporaire = systeme.Ouvrir(AT_FDCWD, FCheminSauvegarde.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-      if (FDossierTemporaire < 0) FCible.Echec(errno);
-      FDossierLibre = FDossierTemporaire;
+      if (const int erreur = FPrive.Ouvrir(); erreur != 0) FCible.Echec(erreur);
+      FCheminDossier = FPrive.chemin;
+      FDossierLibre = FPrive.descripteur;
     }
-    FCheminSauvegarde += "/" + NomSauvegarde(FCible.etat);
     FCapacite = LireAttribut(systeme, FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite);
     RefuserDroitsPerdus();
     if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) FCible.Echec(erreur);
@@ -125,8 +129,9 @@ class Reecriture : public StrategieEcriture {
   void RefuserDroitsPerdus();
 
   Descripteur FDescripteur;  // the target, locked while it is open
-  Descripteur FDossierTemporaire;  // $TMPDIR, where the target's folder is not free
-  int FDossierLibre = -1;          // where the staging file and the backup go
+  DossierPrive FPrive;       // where the target's folder is not free
+  int FDossierLibre = -1;    // where the staging file and the backup go
+  std::string FCheminDossier;
   std::string FCheminSauvegarde;
   Temporaire FNouveau;  // closed before the folder it is in
   std::uint64_t FTaille = 0;
@@ -146,8 +151,13 @@ void Reecriture::Valider() {
     RendreDroits();
     FCible.Echec(erreur);
   };
-  if (systeme.Reserver(FDescripteur, nouvelle) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-    echouer(errno);
+  if (systeme.Reserver(FDescripteur, nouvelle) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    // Blocks reserved before the space ran out stay past the end of the
+    // file until it is cut to its own size.
+    const int erreur = errno;
+    SansInterruption([&] { return systeme.Tronquer(FDescripteur, ancienne); });
+    echouer(erreur);
+  }
   FTampon.resize(TAMPON);
 
   Temporaire sauvegarde(systeme);
@@ -158,15 +168,38 @@ void Reecriture::Valider() {
   if (SansInterruption([&] { return systeme.Synchroniser(sauvegarde.Descripteur()); }) != 0) echouer(errno);
 
   const ReecritureEnCours reecriture;
-  const std::string nom = NomDe(FCheminSauvegarde);
-  if (const int erreur = sauvegarde.Nomme() ? sauvegarde.Renommer(nom.c_str()) : sauvegarde.Lier(nom.c_str()); erreur != 0)
-    echouer(erreur);
-  if (SansInterruption([&] { return systeme.Synchroniser(FDossierLibre); }) != 0 && errno != EINVAL) {
-    const int erreur = errno;
+  std::string nom;
+  int erreurNom = EEXIST;
+  for (int essai = 0; essai < 16 && erreurNom == EEXIST; ++essai) {
+    nom = NomSauvegarde(FCible.etat);
+    erreurNom = sauvegarde.Nomme() ? sauvegarde.Renommer(nom.c_str()) : sauvegarde.Lier(nom.c_str());
+  }
+  if (erreurNom != 0) echouer(erreurNom);
+  FCheminSauvegarde = FCheminDossier + "/" + nom;
+  const auto sansSauvegarde = [&](int erreur) {
     systeme.Supprimer(FDossierLibre, nom.c_str());
     echouer(erreur);
+  };
+  if (SansInterruption([&] { return systeme.Synchroniser(FDossierLibre); }) != 0 && errno != EINVAL)
+    sansSauvegarde(errno);
+  // The mark reaches the disk before the first byte is written over, so
+  // that a kill or a power cut from now on leaves a file every later load
+  // and save knows for torn. A file system without extended attributes
+  // takes none: the backup is then the only trace.
+  if (systeme.EcrireAttribut(FDescripteur, ATTRIBUT_MARQUE, FCheminSauvegarde.data(), FCheminSauvegarde.size()) != 0 &&
+      errno != ENOTSUP && errno != EOPNOTSUPP)
+    sansSauvegarde(errno);
+  if (SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0) {
+    const int erreur = errno;
+    systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
+    sansSauvegarde(erreur);
   }
   if (const int erreur = Reecrire(FNouveau.Descripteur(), nouvelle, false); erreur != 0) Restaurer(erreur, sauvegarde);
+  if (systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE) != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != EOPNOTSUPP)
+    FCible.Echec(errno, "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
+                        "fichier, et la copie de l'ancien reste dans « " + FCheminSauvegarde + " » (" +
+                        CauseSysteme(errno) + ")");
   if (systeme.Supprimer(FDossierLibre, nom.c_str()) != 0)
     FCible.Echec(errno, "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
                             " » (" + CauseSysteme(errno) + ")");
@@ -230,7 +263,8 @@ void Reecriture::Restaurer(int erreur, Temporaire& sauvegarde) {
   if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, true);
   if (retour != 0)
     FCible.Echec(erreur, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
-                             " » (" + CauseSysteme(erreur) + ")");
+                             " » : copiez-le sur le fichier (" + CauseSysteme(erreur) + ")");
+  systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
   systeme.Supprimer(FDossierLibre, NomDe(FCheminSauvegarde).c_str());
   FCible.Echec(erreur);
 }

@@ -32,13 +32,6 @@ std::string DossierTemporaireSysteme() {
   return dossier != nullptr && dossier[0] == '/' ? dossier : "/tmp";
 }
 
-std::string NomSauvegarde(const struct stat& etat) {
-  char nom[64];
-  std::snprintf(nom, sizeof nom, ".krova-ancien-%llx-%llx", static_cast<unsigned long long>(etat.st_dev),
-                static_cast<unsigned long long>(etat.st_ino));
-  return nom;
-}
-
 bool DossierLibre(SystemeFichiers& systeme, int dossier) {
   if (systeme.Acceder(dossier, ".", W_OK | X_OK) != 0) return false;
   int drapeaux = 0;
@@ -54,24 +47,6 @@ int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, st
     ecrits += std::size_t(n);
   }
   return 0;
-}
-
-void RefuserSiSauvegardeLaissee(const Cible& cible) {
-  const std::string nom = NomSauvegarde(cible.etat);
-  for (const std::string& dossier : {DossierDe(cible.chemin), DossierTemporaireSysteme()}) {
-    const std::string chemin = dossier + "/" + nom;
-    struct stat etat;
-    if (cible.systeme.EtatNom(AT_FDCWD, chemin.c_str(), etat, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    // $TMPDIR is shared: anyone may take the name there. Only a file this
-    // saver or the target's owner could have left is offered as the old
-    // content, never one that a copy back would put over the target blindly.
-    const bool laissee = S_ISREG(etat.st_mode) && etat.st_nlink == 1 &&
-                         (etat.st_uid == ::geteuid() || etat.st_uid == cible.etat.st_uid);
-    if (laissee)
-      cible.Echec(EEXIST, "une sauvegarde interrompue a laissé l'ancien contenu dans « " + chemin + " »");
-    cible.Echec(EEXIST, "le nom de sa sauvegarde est pris par « " + chemin +
-                            " », qui n'est pas une sauvegarde de ce fichier");
-  }
 }
 
 namespace {
@@ -153,9 +128,9 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
     cible.Echec(EBUSY);
   RefuserAutreProprietaire(cible);
   if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
-    // A backup beside the file is left behind only if no rewrite holds it.
+    // A mark is judged once no rewrite holds the file.
     if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
-    RefuserSiSauvegardeLaissee(cible);
+    cible.RefuserSiMarquee(original);
     if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
   }
   original.Fermer();  // its shared lock would keep out the rewrite's own

@@ -53,6 +53,13 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
     Fermer();
     throw EInOutError::DepuisErrno(erreur, nom);
   }
+  // A file an in-place rewrite left torn is not read as if it were whole.
+  try {
+    RefuserSiMarque(FSysteme, FDescripteur, nom);
+  } catch (...) {
+    Fermer();
+    throw;
+  }
   FTaille = static_cast<std::uint64_t>(etat.st_size);
   return true;
 }

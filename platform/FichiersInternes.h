@@ -20,6 +20,7 @@ class GroupeRemplacements;
 
 // Causes of the writer's and reader's own failures, shown after the file's name.
 inline constexpr const char* CAUSE_VERROU = "le fichier est en cours d'écriture par un autre programme";
+inline constexpr const char* CAUSE_VERROU_LECTURE = "le fichier est en cours de lecture par un autre programme";
 // What a save that admits only regular files found under the name.
 inline constexpr const char* CAUSE_LIEN = "c'est un lien symbolique, qu'un lot ne suit pas";
 inline constexpr const char* CAUSE_PAS_ORDINAIRE =
@@ -57,8 +58,41 @@ inline constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 // error of a lock the file system cannot take.
 int Verrouiller(SystemeFichiers& systeme, int descripteur, short type);
 
-// The name of a target's backup during an in-place rewrite, from its device and inode.
+// A name for a target's backup during an in-place rewrite: its device and
+// inode, then random letters, so that no name made in advance stands in its
+// way (one taken is skipped for another).
 std::string NomSauvegarde(const struct stat& etat);
+
+// The extended attribute an in-place rewrite sets on its target before the
+// first byte is written over, and removes once the new content is whole and
+// synced: its value is the backup's path. A file that has it was left torn.
+inline constexpr const char* ATTRIBUT_MARQUE = "user.krova.ancien";
+
+// The backup a mark on `descripteur` names, or empty when it has none.
+std::string SauvegardeMarquee(SystemeFichiers& systeme, int descripteur);
+// Throws, naming `nom`, when the file open as `descripteur` bears the mark:
+// the message says where the old content is and what to do.
+void RefuserSiMarque(SystemeFichiers& systeme, int descripteur, const std::string& nom);
+std::string CauseInterrompue(const std::string& sauvegarde, const std::string& nom);
+
+// A folder only the saver can write, for the staging file and the backup of
+// an in-place rewrite whose target's folder cannot hold them: the saver's
+// state folder ($XDG_STATE_HOME/krova, else ~/.local/state/krova of its
+// account), made 0700, reached without following a link through folders no
+// one else can change, and on a disk (not a tmpfs, which a power cut
+// empties). Where it has none, a folder made for this save alone by mkdtemp
+// in $TMPDIR, removed with the object once empty.
+struct DossierPrive {
+  DossierPrive() = default;
+  ~DossierPrive();
+  DossierPrive(const DossierPrive&) = delete;
+  DossierPrive& operator=(const DossierPrive&) = delete;
+
+  int Ouvrir();  // 0 or errno
+  int descripteur = -1;
+  std::string chemin;
+  bool aRetirer = false;
+};
 
 // A folder where a name may be made, replaced and removed again: writable,
 // neither append-only nor immutable.
@@ -115,6 +149,11 @@ struct Cible {
   // O_NOFOLLOW | O_NONBLOCK where only regular files are admitted, else 0.
   int SansDetour() const { return admises == CiblesAdmises::FichiersOrdinaires ? O_NOFOLLOW | O_NONBLOCK : 0; }
 
+  // The save stops when the target bears the mark of an interrupted
+  // rewrite. Looked at once a lock is held, so that a rewrite under way is
+  // not taken for one cut short.
+  void RefuserSiMarquee(int descripteur) const { RefuserSiMarque(systeme, descripteur, nomDonne); }
+
   [[noreturn]] void Echec(int numeroErreur) const { throw EInOutError::DepuisErrno(numeroErreur, nomDonne); }
   [[noreturn]] void Echec(int numeroErreur, const std::string& cause) const {
     throw ErreurFichier(numeroErreur, nomDonne, cause);
@@ -144,13 +183,6 @@ std::unique_ptr<StrategieEcriture> NouvelleEcritureDirecte(Cible cible, int desc
 std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original);
 std::unique_ptr<StrategieEcriture> NouvelleReecriture(Cible cible);
 
-// A backup left by an interrupted in-place rewrite of this file, beside it
-// or in $TMPDIR, stops the save: the target may be the half-written one.
-// Another file under that name (another user's, a link) stops it too, and
-// is named as no backup of it.
-// An in-place rewrite looks once it holds the lock, so that the backup of
-// one under way is not taken for a left one.
-void RefuserSiSauvegardeLaissee(const Cible& cible);
 
 // Writes all of `taille` bytes at the descriptor's position: 0 or errno.
 int EcrireTout(SystemeFichiers& systeme, int descripteur, const void* source, std::size_t taille);

@@ -65,11 +65,13 @@ TEST(EcritureOrdre, LesEtapesDurablesSeSuivent) {
       {"remplacement", false,
        {"ecrire temporaire1", "synchroniser temporaire1", "lier temporaire1 court", "renommer court cible",
         "synchroniser dossier"}},
-      // The backup is whole on disk, under its name, before the first byte
-      // of the target is written; it goes only once the target is synced.
+      // The backup is whole on disk, under its name, and the target marked
+      // and synced, before the first byte of the target is written; the
+      // mark, then the backup, go only once the target is synced.
       {"sur place", true,
        {"ecrire temporaire1", "ecrire temporaire2", "synchroniser temporaire2", "lier temporaire2 sauvegarde",
-        "synchroniser dossier", "ecrire cible", "tronquer cible", "synchroniser cible", "supprimer sauvegarde"}},
+        "synchroniser dossier", "attribut cible", "ecrire cible", "tronquer cible", "retirer-attribut cible",
+        "supprimer sauvegarde"}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -80,6 +82,18 @@ TEST(EcritureOrdre, LesEtapesDurablesSeSuivent) {
     SystemeEnregistre systeme;
     EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
     EXPECT_EQ(OrdreRespecte(systeme.appels, c.etapes), "");
+    if (c.deuxLiens) {
+      // A sync of the target between the mark and the first write, and
+      // between the last truncation and the mark's removal.
+      const auto synchroniseEntre = [&](long debut, long fin) {
+        for (long i = debut + 1; i >= 1 && i < fin; ++i)
+          if (systeme.appels[std::size_t(i)] == "synchroniser cible") return true;
+        return false;
+      };
+      EXPECT_TRUE(synchroniseEntre(Rang(systeme.appels, "attribut cible"), Rang(systeme.appels, "ecrire cible")));
+      EXPECT_TRUE(
+          synchroniseEntre(DernierRang(systeme.appels, "tronquer cible"), Rang(systeme.appels, "retirer-attribut cible")));
+    }
     EXPECT_EQ(LireFichier(cible), NOUVEAU);
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), {}), c.deuxLiens ? 2 : 1);
   }
@@ -254,10 +268,11 @@ TEST(EcritureOrdre, UneReecritureQuiNePeutRevenirEnArriereNommeLaSauvegarde) {
   fs::create_hard_link(cible, dossier + "/g.bmp");
   SystemeEnregistre systeme;
   systeme.erreurRefus = EIO;
-  // The target's sync fails, and after it every write over the target.
+  // Once the new content is written, the target's sync fails, and after it
+  // every write over the target.
   bool enPanne = false;
   systeme.avant = [&](const std::string& appel) {
-    enPanne |= appel == "synchroniser cible";
+    enPanne |= appel == "tronquer cible";
     return !enPanne || (appel != "synchroniser cible" && appel != "ecrire cible");
   };
   std::string sauvegarde;

@@ -50,23 +50,54 @@ constexpr uid_t PERSONNE = 65534;
 constexpr uid_t AUTRE_PROPRIETAIRE = 4242;
 constexpr gid_t GROUPE_PARTAGE = 4343;
 
-// $TMPDIR pointed at a folder of the test's, for the backups that go there.
+// $TMPDIR and $XDG_STATE_HOME pointed at a folder of the test's, for the
+// backups that go to the saver's private folder.
 class TmpdirDuTest {
  public:
   explicit TmpdirDuTest(const std::string& dossier) {
-    if (const char* actuel = std::getenv("TMPDIR")) FAncien = actuel;
-    ::setenv("TMPDIR", dossier.c_str(), 1);
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (const char* actuel = std::getenv(VARIABLES[i])) FAnciens[i] = actuel;
+      ::setenv(VARIABLES[i], dossier.c_str(), 1);
+    }
   }
   ~TmpdirDuTest() {
-    if (FAncien)
-      ::setenv("TMPDIR", FAncien->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
+    for (std::size_t i = 0; i < 2; ++i)
+      if (FAnciens[i])
+        ::setenv(VARIABLES[i], FAnciens[i]->c_str(), 1);
+      else
+        ::unsetenv(VARIABLES[i]);
   }
 
  private:
-  std::optional<std::string> FAncien;
+  static constexpr const char* VARIABLES[2] = {"TMPDIR", "XDG_STATE_HOME"};
+  std::optional<std::string> FAnciens[2];
 };
+
+constexpr const char* MARQUE = "user.krova.ancien";
+
+// The backup the mark of an interrupted rewrite names, or empty.
+std::string Marque(const std::string& chemin) {
+  char valeur[4096];
+  const ssize_t n = ::getxattr(chemin.c_str(), MARQUE, valeur, sizeof valeur);
+  return n > 0 ? std::string(valeur, std::size_t(n)) : std::string();
+}
+
+// The files under `dossier` and the private folders made in it (krova,
+// krova-XXXXXX), by path.
+std::vector<fs::path> Laisses(const std::string& dossier) {
+  std::vector<fs::path> chemins;
+  for (const fs::directory_entry& e : fs::directory_iterator(dossier)) {
+    if (e.is_directory() && e.path().filename().string().rfind("krova", 0) == 0) {
+      for (const fs::directory_entry& f : fs::directory_iterator(e.path())) chemins.push_back(f.path());
+      // The persistent private folder may stay, empty; one made for a save
+      // goes with it.
+      if (e.path().filename() != "krova" && fs::is_empty(e.path())) chemins.push_back(e.path());
+    } else {
+      chemins.push_back(e.path());
+    }
+  }
+  return chemins;
+}
 
 // One kind of target rewritten in place, arranged in `dossier`.
 struct CasSurPlace {
@@ -138,10 +169,10 @@ std::string Verifier(const std::string& dossier, const std::string& tmpdir, cons
   std::string ecarts;
   bool sauvegardeEntiere = false;
   for (const std::string& d : {dossier, tmpdir})
-    for (const fs::directory_entry& e : fs::directory_iterator(d)) {
-      const std::string nom = e.path().filename().string();
+    for (const fs::path& chemin : Laisses(d)) {
+      const std::string nom = chemin.filename().string();
       if (std::find(noms.begin(), noms.end(), nom) != noms.end() && d == dossier) continue;
-      if (fin == Fin::AncienOuNouveau && nom.rfind(".krova-ancien-", 0) == 0 && LireFichier(e.path()) == ANCIEN)
+      if (fin == Fin::AncienOuNouveau && nom.rfind(".krova-ancien-", 0) == 0 && LireFichier(chemin) == ANCIEN)
         sauvegardeEntiere = true;
       else
         ecarts += " laissé « " + nom + " »;";
@@ -237,9 +268,14 @@ struct Essai {
   std::vector<std::string> noms;
   std::string Verifier(Fin fin) const { return ::Verifier(dossier, tmpdir, noms, fin); }
   void Restaurer() const {
-    for (const fs::directory_entry& e : fs::directory_iterator(tmpdir)) fs::remove(e.path());
+    for (const fs::directory_entry& e : fs::directory_iterator(tmpdir))
+      if (e.path().filename() == "krova")
+        for (const fs::directory_entry& f : fs::directory_iterator(e.path())) fs::remove(f.path());
+      else
+        fs::remove_all(e.path());
     for (const fs::directory_entry& e : fs::directory_iterator(dossier))
       if (e.path().filename().string().rfind(".krova-ancien-", 0) == 0) fs::remove(e.path());
+    ::removexattr(cible.c_str(), MARQUE);
     EcrireFichier(cible, ANCIEN);
   }
 };
@@ -337,16 +373,27 @@ std::string ToutesLesPannes(const Essai& e) {
     ::waitpid(enfant, &etat, 0);
     std::string ecart = WIFSIGNALED(etat) && WTERMSIG(etat) == SIGKILL ? "" : " " + Etat(etat) + ";";
     ecart += e.Verifier(Fin::AncienOuNouveau);
-    bool sauvegarde = false;
-    for (const std::string& d : {e.dossier, e.tmpdir})
-      for (const fs::directory_entry& entree : fs::directory_iterator(d))
-        sauvegarde |= entree.path().filename().string().rfind(".krova-ancien-", 0) == 0;
-    if (sauvegarde) {
+    // A target left torn bears the mark, which names the backup whole; the
+    // next load and save refuse it, naming that backup.
+    const std::string marque = Marque(e.cible);
+    for (const std::string& nom : e.noms) {
+      const std::vector<uint8_t> contenu = LireFichier(e.dossier + "/" + nom);
+      if (marque.empty() && contenu != ANCIEN && contenu != NOUVEAU) ecart += " « " + nom + " » mêlé sans marque;";
+    }
+    if (!marque.empty()) {
+      if (!fs::exists(marque) || LireFichier(marque) != ANCIEN) ecart += " la marque ne nomme pas l'ancien contenu;";
       try {
         EcrireFichierEntier(e.cible, NOUVEAU.data(), NOUVEAU.size());
-        ecart += " sauvegarde laissée sans mot;";
+        ecart += " fichier marqué réécrit;";
       } catch (const EInOutError& erreur) {
-        if (erreur.Cause.find(".krova-ancien-") == std::string::npos) ecart += " « " + erreur.Cause + " »;";
+        if (erreur.Cause.find(marque) == std::string::npos) ecart += " « " + erreur.Cause + " »;";
+      }
+      try {
+        FichierLecture lecture;
+        lecture.Ouvrir(e.cible);
+        ecart += " fichier marqué lu;";
+      } catch (const EInOutError& erreur) {
+        if (erreur.Cause.find(marque) == std::string::npos) ecart += " « " + erreur.Cause + " »;";
       }
     }
     noter("tué avant « " + appels[k] + " »", ecart);
@@ -549,23 +596,21 @@ TEST(EcritureSurPlace, CeQueLeRenommageNeGardePasChoisitLaReecriture) {
   EXPECT_EQ(*ecarts, "");
 }
 
-// A file under the backup's name that neither the saver nor the file's
-// owner could have left (anyone may create names in $TMPDIR) is not offered
-// as the old content: the save is refused, naming it as no backup.
-std::string EcartsDUnNomDeSauvegardePris() {
+// Files put in advance under the names a backup could take (the old fixed
+// name, of the saver or of another user, a link): never taken for a backup,
+// never in the way, never touched.
+std::string EcartsDesNomsDeSauvegardePris() {
   std::string rapport;
-  struct Cas {
+  const struct {
     const char* nom;
     uid_t proprietaire;
     bool lien;
-    bool laissee;  // taken for a backup left by an interrupted save
+  } cas[] = {
+      {"fichier de l'enregistreur", 0, false},
+      {"fichier d'un autre utilisateur", AUTRE_PROPRIETAIRE, false},
+      {"lien symbolique", 0, true},
   };
-  const Cas cas[] = {
-      {"fichier de l'enregistreur", 0, false, true},
-      {"fichier d'un autre utilisateur", AUTRE_PROPRIETAIRE, false, false},
-      {"lien symbolique", 0, true, false},
-  };
-  for (const Cas& c : cas) {
+  for (const auto& c : cas) {
     const std::string dossier = DossierTemporaire();
     const std::string cible = dossier + "/f.bmp";
     EcrireFichier(cible, ANCIEN);
@@ -587,21 +632,73 @@ std::string EcartsDUnNomDeSauvegardePris() {
     std::string ecart;
     try {
       EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
-      ecart += " pas refusé;";
     } catch (const EInOutError& erreur) {
-      const bool interrompue = erreur.Cause.find("interrompue") != std::string::npos;
-      if (interrompue != c.laissee || erreur.Cause.find(pris) == std::string::npos)
-        ecart += " « " + erreur.Cause + " »;";
+      ecart += " « " + erreur.Cause + " »;";
     }
-    if (LireFichier(cible) != ANCIEN) ecart += " cible changée;";
+    if (LireFichier(cible) != NOUVEAU) ecart += " cible pas réécrite;";
+    if (!c.lien && LireFichier(pris) != std::vector<uint8_t>{'p', 'i', 'e', 'g', 'e'}) ecart += " nom pris changé;";
+    if (std::distance(fs::directory_iterator(dossier), {}) != 3) ecart += " fichiers laissés;";
     if (!ecart.empty()) rapport += std::string(c.nom) + " :" + ecart + "\n";
   }
   return rapport;
 }
 
-TEST(EcritureSurPlace, UnNomDeSauvegardePrisNEstPasPrisPourLAncienContenu) {
+TEST(EcritureSurPlace, UnNomDeSauvegardePrisNeGeneRien) {
   std::string raison;
-  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDUnNomDeSauvegardePris, raison);
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDesNomsDeSauvegardePris, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
+}
+
+// A rewrite killed in its middle, by root with a $TMPDIR of its own: every
+// later load and save of the torn file refuses it, naming the backup, which
+// holds the old content whole; so does another user's, with no $TMPDIR.
+std::string EcartsDUnFichierDechire() {
+  const std::string racine = DossierTemporaire(), prive = DossierTemporaire();
+  ::chmod(racine.c_str(), 0755);
+  ::chmod(prive.c_str(), 01777);
+  const std::string cible = racine + "/f.bmp";
+  EcrireFichier(cible, ANCIEN);
+  ::chmod(cible.c_str(), 0666);
+  fs::create_hard_link(cible, racine + "/g.bmp");
+  {
+    const TmpdirDuTest tmp(prive);
+    SauvegardeEnPause sauvegarde(cible, "tronquer cible");
+    if (!sauvegarde.Arrivee()) return " pas arrivé à la réécriture";
+    ::kill(sauvegarde.pid, SIGKILL);
+    sauvegarde.Reprendre();
+  }
+  const std::string marque = Marque(cible);
+  if (marque.empty()) return " pas de marque";
+  if (LireFichier(marque) != ANCIEN) return " la marque ne nomme pas l'ancien contenu";
+  const auto essayer = [&cible, &marque] {
+    std::string ecart;
+    ::unsetenv("TMPDIR");
+    ::unsetenv("XDG_STATE_HOME");
+    try {
+      FichierLecture lecture;
+      lecture.Ouvrir(cible);
+      ecart += " lu;";
+    } catch (const EInOutError& erreur) {
+      if (erreur.Cause.find(marque) == std::string::npos) ecart += " « " + erreur.Cause + " »;";
+    }
+    try {
+      EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size());
+      ecart += " réécrit;";
+    } catch (const EInOutError& erreur) {
+      if (erreur.Cause.find(marque) == std::string::npos) ecart += " « " + erreur.Cause + " »;";
+    }
+    return ecart;
+  };
+  std::string ecarts = DansUnEnfant(essayer);
+  if (const std::string autre = CommeUtilisateur(PERSONNE, PERSONNE, {}, essayer); !autre.empty())
+    ecarts += " autre utilisateur :" + autre;
+  return ecarts;
+}
+
+TEST(EcritureSurPlace, UnFichierDechireEstReconnuParTousLesUtilisateurs) {
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(EcartsDUnFichierDechire, raison);
   if (!ecarts) GTEST_SKIP() << raison;
   EXPECT_EQ(*ecarts, "");
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +71,27 @@ TEST(Reecriture, LeManqueDePlaceEstRefuseAvantDeToucherLaCible) {
     EXPECT_EQ(LireFichier(dossier + "/g.bmp"), ANCIEN);
     EXPECT_EQ(Noms(dossier), (std::vector<std::string>{"f.bmp", "g.bmp"}));
   }
+}
+
+// Space reserved before fallocate ran out is given back: the target holds
+// no more blocks after the refused save than before it.
+TEST(Reecriture, LeManqueDePlaceRendLaPlaceReservee) {
+  struct SystemePlacePartielle : SystemeFichiers {
+    int Reserver(int descripteur, off_t longueur) override {
+      SystemeFichiers::Reserver(descripteur, longueur + (off_t(4) << 20));  // blocks past the end, then no more space
+      errno = ENOSPC;
+      return -1;
+    }
+  };
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = DeuxNoms(dossier);
+  struct stat avant, apres;
+  ::stat(cible.c_str(), &avant);
+  SystemePlacePartielle systeme;
+  EXPECT_THROW(EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme), EInOutError);
+  ::stat(cible.c_str(), &apres);
+  EXPECT_EQ(apres.st_blocks, avant.st_blocks);
+  EXPECT_EQ(LireFichier(cible), ANCIEN);
 }
 
 // Another file renamed over the name between the writer's checks and its
@@ -206,6 +228,22 @@ TEST(Reecriture, UneReecritureSansSonVerrouNeCommencePas) {
     EXPECT_EQ(LireFichier(cible), ANCIEN);
     EXPECT_EQ(Noms(dossier), (std::vector<std::string>{"f.bmp", "g.bmp"}));
   }
+}
+
+// A reader that merely holds its shared lock is named as a reader.
+TEST(Reecriture, UnLecteurQuiTientLeFichierEstNomme) {
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = DeuxNoms(dossier);
+  FichierLecture lecture;
+  ASSERT_TRUE(lecture.Ouvrir(cible));
+  SystemeSansAttente systeme;
+  try {
+    EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
+    ADD_FAILURE() << "pas refusé";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Cause, "le fichier est en cours de lecture par un autre programme");
+  }
+  EXPECT_EQ(LireFichier(cible), ANCIEN);
 }
 
 // A file system without locks (ENOLCK) is read and written all the same,

@@ -223,6 +223,10 @@ class SystemeEnregistre : public SystemeEnPanne {
     if (!Demander("attribut " + Role(d))) return Refus();
     return SystemeEnPanne::EcrireAttribut(d, nom, valeur, taille);
   }
+  int SupprimerAttribut(int d, const char* nom) override {
+    if (!Demander("retirer-attribut " + Role(d))) return Refus();
+    return SystemeEnPanne::SupprimerAttribut(d, nom);
+  }
   int EssayerVerrou(int d, short type) override {
     if (!Demander("verrouiller " + Role(d))) return Refus();
     return SystemeEnPanne::EssayerVerrou(d, type);
