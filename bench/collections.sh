@@ -140,3 +140,6 @@ if os.path.exists(appels):
         if len(champs) >= 5 and champs[-1] in ("openat", "linkat", "renameat", "renameat2", "newfstatat", "mkdir", "unlink", "unlinkat"):
             print(f"- {champs[-1]} : {champs[3]}" + (f" (dont {champs[4]} en échec)" if len(champs) == 6 else ""))
 PY
+
+# Trees of 100,000 and 1,000,000 files: a list against the folder form and peers.
+"$BENCH_DIR/arbres.sh" "$BUILD_DIR" "$TOOL_RUNS"

@@ -1,11 +1,15 @@
 # Shared by the whole-command benchmarks, which source it: the programs of a
 # build and the tools the timings need, and one timed command.
 
+# The folder of the benchmark scripts.
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # Sets GEN and LOT to the absolute paths of krova-gen and krova-lot in the
-# build folder $2; stops with status 2, naming the script $1, when they or
-# hyperfine and python3 are missing.
+# build folder $2, and BUILD_DIR to that folder's; stops with status 2,
+# naming the script $1, when they or hyperfine and python3 are missing.
 programmes_krova() {
   local script=$1 build=$2
+  BUILD_DIR=$(realpath -m "$build")
   GEN=$(realpath -m "$build/tools/krova-gen")
   LOT=$(realpath -m "$build/cli/krova-lot")
   for exe in "$GEN" "$LOT"; do

@@ -7,11 +7,13 @@
 #include <cerrno>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "cli/Index.h"
 #include "cli/Operations.h"
 
 namespace {
@@ -21,21 +23,17 @@ struct Identite {
   ino_t inode;
   bool operator==(const Identite&) const = default;
 };
-struct HacheIdentite {
-  std::size_t operator()(const Identite& i) const noexcept {
-    return std::hash<uint64_t>()(uint64_t(i.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(i.peripherique));
-  }
-};
 
 // One name per result, and the files the operations write named per input.
 void VerifierNoms(const CommandeLot& commande, const EntreesLot& entrees) {
   const std::vector<FichierLot>& fichiers = entrees.fichiers;
   if (!commande.dossier.empty()) {
-    std::unordered_set<std::string_view> noms;
-    for (const FichierLot& f : fichiers) {
-      const std::string_view nom = f.Relatif();
-      if (nom.empty() || nom == "." || nom == "..") throw ErreurUsage("« " + f.chemin + " » ne nomme pas un fichier");
-      if (!noms.insert(nom).second)
+    NomsUniques noms(fichiers.size(), [&fichiers](std::size_t i) { return fichiers[i].Relatif(); });
+    for (std::size_t i = 0; i < fichiers.size(); ++i) {
+      const std::string_view nom = fichiers[i].Relatif();
+      if (nom.empty() || nom == "." || nom == "..")
+        throw ErreurUsage("« " + fichiers[i].chemin + " » ne nomme pas un fichier");
+      if (noms.Ajouter(i) != i)
         throw ErreurUsage("deux entrées s'appellent « " + std::string(nom) + " » pour le dossier « " +
                           commande.dossier + " »");
     }
@@ -100,8 +98,9 @@ std::string SansCasse(std::string_view nom) {
 }
 
 // Which outputs may exist: each output folder's names are read once (ASCII
-// case folded, for folders that tell no case), so that the outputs of a new
-// or empty folder cost no lookup each.
+// case folded, for folders that tell no case) and kept as hashes, so that
+// the outputs of a new or empty folder cost no lookup each; a hash that two
+// names share only costs a lookup.
 class NomsPresents {
  public:
   bool PeutExister(const std::string& chemin) {
@@ -109,14 +108,18 @@ class NomsPresents {
     const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : chemin.substr(0, barre);
     const auto [d, nouveau] = FDossiers.try_emplace(dossier);
     if (nouveau) Lire(dossier, d->second);
-    return !d->second.lu || d->second.noms.count(SansCasse(std::string_view(chemin).substr(barre + 1))) != 0;
+    const std::vector<uint64_t>& noms = d->second.noms;
+    return !d->second.lu ||
+           std::binary_search(noms.begin(), noms.end(), Hache(std::string_view(chemin).substr(barre + 1)));
   }
 
  private:
   struct Noms {
     bool lu = false;  // else unknown: every name may exist
-    std::unordered_set<std::string> noms;
+    std::vector<uint64_t> noms;  // sorted
   };
+
+  static uint64_t Hache(std::string_view nom) { return std::hash<std::string>()(SansCasse(nom)); }
 
   static void Lire(const std::string& dossier, Noms& noms) {
     DIR* flux = ::opendir(dossier.c_str());
@@ -125,55 +128,90 @@ class NomsPresents {
       return;
     }
     errno = 0;
-    while (const dirent* e = ::readdir(flux)) noms.noms.insert(SansCasse(e->d_name));
+    while (const dirent* e = ::readdir(flux)) noms.noms.push_back(Hache(e->d_name));
     noms.lu = errno == 0;
     ::closedir(flux);
+    std::sort(noms.noms.begin(), noms.noms.end());
   }
 
   std::unordered_map<std::string, Noms> FDossiers;
 };
 
+// A file's identity and where the run met it: the index of its input, and
+// 0 for that input's result or k + 1 for the file of its k-th operation.
+struct Rencontre {
+  Identite identite;
+  uint32_t fichier;
+  uint32_t quoi;
+  bool operator<(const Rencontre& r) const {
+    return std::tie(identite.peripherique, identite.inode, fichier, quoi) <
+           std::tie(r.identite.peripherique, r.identite.inode, r.fichier, r.quoi);
+  }
+};
+
 // An output that exists is another name for an input or for another output:
 // writing it would replace that input's bytes before (or after) they are
 // read, or leave one result where two were asked. Records which results
-// existed before the run.
+// existed before the run. The inputs' identities are sorted only once an
+// output exists, which a run into a new folder never meets.
 void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, SystemeFichiers& systeme) {
   std::vector<FichierLot>& fichiers = entrees.fichiers;
-  std::unordered_map<Identite, std::size_t, HacheIdentite> entreesParIdentite;
-  for (std::size_t i = 0; i < fichiers.size(); ++i)
-    if (fichiers[i].inode != 0) entreesParIdentite.emplace(Identite{fichiers[i].peripherique, fichiers[i].inode}, i);
-  std::unordered_map<Identite, std::string, HacheIdentite> sorties;
+  std::vector<Rencontre> entreesParIdentite, sorties;
+  bool entreesTriees = false;
   NomsPresents presents;
+  const auto nomDeSortie = [&](const Rencontre& r) {
+    return r.quoi == 0 ? Sortie(commande, fichiers[r.fichier])
+                       : OperationsPour(commande.operations, fichiers[r.fichier])[r.quoi - 1].fichier;
+  };
   // Only the single-file form's -o may name its own input (as the editor's
   // Sauvegarder does), and --sur-place asks it for every result. Elsewhere
   // a result that is its own input (-d on the inputs' folder or a link to
   // it, a link to the input, a %f file on it) is a slip that would destroy
   // every input the run reads.
   const bool simple = entrees.formeSimple && commande.dossier.empty();
-  const auto verifier = [&](const std::string& sortie, std::size_t i, bool resultat) {
+  const auto verifier = [&](const std::string& sortie, std::size_t i, std::size_t quoi) {
     struct stat etat;
     if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
         systeme.EtatNom(AT_FDCWD, sortie.c_str(), etat, 0) != 0)
       return false;
-    const Identite identite{etat.st_dev, etat.st_ino};
-    if (const auto e = entreesParIdentite.find(identite); e != entreesParIdentite.end()) {
-      if (e->second != i)
-        throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->second].chemin + " »");
-      if (!simple && !(resultat && commande.surPlace))
-        throw ErreurUsage("la sortie « " + sortie + " » est son entrée « " + fichiers[i].chemin + " »" +
-                          (resultat ? " (--sur-place pour réécrire les entrées)" : ""));
+    if (!entreesTriees) {
+      for (std::size_t j = 0; j < fichiers.size(); ++j)
+        if (fichiers[j].inode != 0)
+          entreesParIdentite.push_back({{fichiers[j].peripherique, fichiers[j].inode}, uint32_t(j), 0});
+      std::sort(entreesParIdentite.begin(), entreesParIdentite.end());
+      entreesTriees = true;
     }
-    if (const auto [s, nouvelle] = sorties.emplace(identite, sortie); !nouvelle && s->second != sortie)
-      throw ErreurUsage("les sorties « " + s->second + " » et « " + sortie + " » sont un même fichier");
+    const Identite identite{etat.st_dev, etat.st_ino};
+    const Rencontre ici{identite, uint32_t(i), uint32_t(quoi)};
+    const auto e = std::lower_bound(entreesParIdentite.begin(), entreesParIdentite.end(), Rencontre{identite, 0, 0});
+    if (e != entreesParIdentite.end() && e->identite == identite) {
+      if (e->fichier != i)
+        throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->fichier].chemin + " »");
+      if (!simple && !(quoi == 0 && commande.surPlace))
+        throw ErreurUsage("la sortie « " + sortie + " » est son entrée « " + fichiers[i].chemin + " »" +
+                          (quoi == 0 ? " (--sur-place pour réécrire les entrées)" : ""));
+    }
+    sorties.push_back(ici);
     return true;
   };
   bool avecFichiers = false;
   for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    fichiers[i].resultatExistant = verifier(Sortie(commande, fichiers[i]), i, true);
-    if (avecFichiers)
-      for (const Operation& op : OperationsPour(commande.operations, fichiers[i]))
-        if (EcritUnFichier(op.type)) verifier(op.fichier, i, false);
+    fichiers[i].resultatExistant = verifier(Sortie(commande, fichiers[i]), i, 0);
+    if (avecFichiers) {
+      const std::vector<Operation> operations = OperationsPour(commande.operations, fichiers[i]);
+      for (std::size_t k = 0; k < operations.size(); ++k)
+        if (EcritUnFichier(operations[k].type)) verifier(operations[k].fichier, i, k + 1);
+    }
+  }
+  // Met in the order of the inputs, the first name of a file is kept.
+  std::sort(sorties.begin(), sorties.end());
+  for (std::size_t s = 1; s < sorties.size(); ++s) {
+    const Rencontre& premiere = sorties[s - 1];
+    if (!(sorties[s].identite == premiere.identite)) continue;
+    const std::string a = nomDeSortie(premiere), b = nomDeSortie(sorties[s]);
+    if (a != b) throw ErreurUsage("les sorties « " + a + " » et « " + b + " » sont un même fichier");
+    sorties[s] = premiere;
   }
 }
 
