@@ -2,6 +2,7 @@
 // shown, without a name of its own, so that nothing is ever written over it
 // without the user naming the file, and leaving it always asks.
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +125,38 @@ class TestImporter : public QObject {
     Declencher("Proprietes");
     QVERIFY(FrmInfo->lbChemin->text().endsWith(QStringLiteral("/gimp.bmp")));
     QCOMPARE(FrmInfo->lbLargeur->text(), QStringLiteral("Largeur : 2 px"));
+  }
+
+  // A PNG and a JPEG, as the user brings them in: their pixels (the PNG's
+  // exactly), never their bytes overwritten.
+  void pngEtJpeg() {
+    QImage image(3, 2, QImage::Format_RGB888);
+    const QRgb couleurs[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                             qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(255, 255, 255)};
+    for (int i = 0; i < 6; ++i) image.setPixel(i % 3, i / 3, couleurs[i]);
+    const QString png = FDossier + QStringLiteral("/photo.png"), jpeg = FDossier + QStringLiteral("/photo.jpg");
+    QVERIFY(image.save(png, "PNG"));
+    const std::vector<uint8_t> octets = LireFichier(png.toStdString());
+    Importer(png);
+    QVERIFY(FMessages->messages.empty());
+    const TFichierBitmap& b = *FrmPrincipal->FBitmap;
+    QVERIFY(b.FCharge);
+    QCOMPARE(b.FLargeur, 3);
+    QCOMPARE(b.FHauteur, 2);
+    QCOMPARE(int(b.FNbBpp), 24);
+    // Bottom row first, blue, green, red, then the row's padding.
+    QCOMPARE(Ligne(b, 0), (std::vector<uint8_t>{30, 20, 10, 50, 100, 200, 255, 255, 255, 0, 0, 0}));
+    QCOMPARE(Ligne(b, 1), (std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}));
+    Declencher("Sauvegarder");  // its dialog cancelled
+    QCOMPARE(LireFichier(png.toStdString()), octets);
+
+    FMessages->reponses = {ReponseMessage::Non};  // the PNG, never saved, is let go
+
+    if (!image.scaled(16, 16).save(jpeg, "JPEG")) QSKIP("no JPEG writer in this Qt");
+    Importer(jpeg);
+    QVERIFY(FrmPrincipal->FBitmap->FCharge);
+    QCOMPARE(FrmPrincipal->FBitmap->FLargeur, 16);
+    QCOMPARE(FrmPrincipal->windowTitle(), jpeg + QStringLiteral(" (importé)"));
   }
 
   // "Sauvegarder" asks for a name, proposing the picture's own as a bitmap;
