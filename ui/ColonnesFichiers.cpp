@@ -73,7 +73,14 @@ class TRepartition : public QObject {
       for (int i = 0; i < 3; ++i) entete->resizeSection(i + 1, FAutres[size_t(i)]);
       return;
     }
-    const int nom = std::min(FNom, place);
+    // A long name elides: the other three keep their widths while the view
+    // holds them, and share half of it when it cannot.
+    if (autres <= place) {
+      entete->resizeSection(0, place - autres);
+      for (int i = 0; i < 3; ++i) entete->resizeSection(i + 1, FAutres[size_t(i)]);
+      return;
+    }
+    const int nom = std::min(FNom, place / 2);
     entete->resizeSection(0, nom);
     for (int i = 0; i < 3; ++i) entete->resizeSection(i + 1, FAutres[size_t(i)] * (place - nom) / autres);
   }

@@ -9,8 +9,24 @@
 namespace {
 constexpr const char* REFUS_VERSION = "Mauvaise version des entêtes.";
 
-// The path as a shell reads it back: in single quotes when it needs them.
-QString PourLeShell(const QString& chemin) {
+// The path as a shell reads it back: in single quotes when it needs them; a
+// name that is not UTF-8 in $'...' with its other bytes as \xHH, so that the
+// command names the file's real bytes.
+QString PourLeShell(const std::string& octets) {
+  const QString chemin = QFile::decodeName(QByteArray::fromStdString(octets));
+  if (QFile::encodeName(chemin).toStdString() != octets) {
+    QString cite = QStringLiteral("$'");
+    for (const char c : octets) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == '\'' || b == '\\')
+        cite += QLatin1String("\\") + QLatin1Char(c);
+      else if (b >= 0x20 && b < 0x7F)
+        cite += QLatin1Char(c);
+      else
+        cite += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return cite + QLatin1Char('\'');
+  }
   for (const QChar c : chemin)
     if (!(c.isLetterOrNumber() || QStringLiteral("/._-+,:@%").contains(c))) {
       QString cite = chemin;
@@ -37,7 +53,7 @@ TConseilEntetes::TConseilEntetes(const TFichierBitmap& bitmap, const std::string
     if (TailleEnteteImportable(taille))
       cause += QStringLiteral(", que « krova-lot importer %1 -o CLASSIQUE.bmp » écrit ; "
                               "« Fichier > Importer... » ouvre ce fichier")
-                   .arg(PourLeShell(QFile::decodeName(QByteArray::fromStdString(chemin))));
+                   .arg(PourLeShell(chemin));
     conseil.cause = cause.toStdString();
     return FPrecedent(conseil);
   });

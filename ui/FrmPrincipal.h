@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Historique.h"
 #include "ui/Empreinte.h"
@@ -41,6 +42,9 @@ class TFrmPrincipal : public QMainWindow {
   // system has it, any bytes, or as text.
   void Ouvrir(const std::string& chemin);
   void Ouvrir(const QString& chemin);
+  // Opens the first of the files named on the command line; with several,
+  // "Image suivante" and "Image précédente" walk through them.
+  void OuvrirListe(const std::vector<std::string>& chemins);
   // Brings in a picture as "&Importer..." does once its dialog has answered:
   // any form the importer reads becomes the image shown, with no file name
   // of its own, so that it is only ever saved under a name the user gives.
@@ -74,6 +78,8 @@ class TFrmPrincipal : public QMainWindow {
  public slots:
   void OuvrirClick();
   void ImporterClick();
+  void ImageSuivanteClick();
+  void ImagePrecedenteClick();
   void SauvegarderClick();
   void SauvegardersousClick();
   void QuitterClick();
@@ -129,6 +135,8 @@ class TFrmPrincipal : public QMainWindow {
   void Reduire(int profondeur);
   // The image changed: paints the client area before returning.
   void Repeindre();
+  // Opens the picture after (sens > 0) or before the current one.
+  void Parcourir(int sens);
   void CreerMenus();
   // The Edition items name the steps they would undo and redo.
   void MettreAJourEdition();
@@ -149,6 +157,7 @@ class TFrmPrincipal : public QMainWindow {
   bool FBitmapCharge = false;
   std::string FChemin;  // as the file system has it; empty for an imported image
   std::string FSource;  // the file an image without a name was imported from
+  std::vector<std::string> FListe;  // the command line's files, when several
   uint64_t FVersionImage = 0;
   EmpreinteImage FEnregistree;  // the image as last loaded or saved
   TPeintureSignalee FPeinture;

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +25,18 @@ Options Definir(QCommandLineParser& analyse) {
                    QStringLiteral("Afficher les informations de version.")}};
   analyse.addOption(options.aide);
   analyse.addOption(options.version);
-  analyse.addPositionalArgument(QStringLiteral("FICHIER"), QStringLiteral("l'image à ouvrir au démarrage"),
-                                QStringLiteral("[FICHIER]"));
+  analyse.addPositionalArgument(QStringLiteral("FICHIER"),
+                                QStringLiteral("les images à ouvrir : la première au démarrage, les autres par "
+                                               "« Image suivante » et « Image précédente »"),
+                                QStringLiteral("[FICHIER...]"));
   return options;
 }
 
 // Ends the program once `texte` is on standard output; a text that could not
 // be written all (a full disk, a closed pipe) is a failure, not a success.
 [[noreturn]] void Afficher(const QString& texte) {
+  // A closed pipe fails the write (EPIPE) instead of ending the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   const QByteArray octets = texte.toUtf8();
   if (std::fwrite(octets.constData(), 1, size_t(octets.size()), stdout) != size_t(octets.size()) ||
       std::fflush(stdout) != 0) {
@@ -62,14 +67,50 @@ void TraiterAideEtVersion(int argc, char** argv) {
   Afficher(analyse.helpText());
 }
 
+namespace {
+// "." and doubled slashes go, ".." stays: the folder before it may be a
+// symbolic link, and dropping both would name another file.
+std::string Absolu(const char* argument) {
+  std::filesystem::path chemin;
+  for (const std::filesystem::path& element : std::filesystem::absolute(argument))
+    if (!element.empty() && element != ".") chemin /= element;
+  return chemin.string();
+}
+
+bool Option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
+}  // namespace
+
 std::string FichierDemande(int argc, char** argv) {
   int premier = 1;
   if (premier < argc && std::strcmp(argv[premier], "--") == 0) ++premier;
   if (premier >= argc || argv[premier][0] == '\0') return {};
-  // "." and doubled slashes go, ".." stays: the folder before it may be a
-  // symbolic link, and dropping both would name another file.
-  std::filesystem::path chemin;
-  for (const std::filesystem::path& element : std::filesystem::absolute(argv[premier]))
-    if (!element.empty() && element != ".") chemin /= element;
-  return chemin.string();
+  return Absolu(argv[premier]);
+}
+
+std::vector<std::string> FichiersDemandes(int argc, char** argv) {
+  std::vector<std::string> fichiers;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    if (options && std::strcmp(argv[i], "--") == 0) {
+      options = false;
+      continue;
+    }
+    if (argv[i][0] != '\0' && !(options && Option(argv[i]))) fichiers.push_back(Absolu(argv[i]));
+  }
+  return fichiers;
+}
+
+std::string OptionInconnue(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (Option(argv[i])) return argv[i];
+  }
+  return {};
+}
+
+void RefuserOptionInconnue(int argc, char** argv) {
+  const std::string option = OptionInconnue(argc, argv);
+  if (option.empty()) return;
+  std::fprintf(stderr, "krova : option inconnue « %s » ; essayez « krova --help »\n", option.c_str());
+  std::exit(2);
 }

@@ -1,5 +1,5 @@
-// krova: the bitmap editor. `krova IMAGE.bmp` opens the image at start as
-// "&Ouvrir" would.
+// krova: the bitmap editor. `krova IMAGE.bmp ...` opens the first image at
+// start as "&Ouvrir" would; the others are the next ones "Image suivante" opens.
 #include <QTimer>
 
 #include "platform/FluxStandards.h"
@@ -14,18 +14,19 @@ int main(int argc, char** argv) {
   OuvrirFluxStandardsFermes();
   TraiterAideEtVersion(argc, argv);
   TApplication application(argc, argv);
+  // Qt has taken its own options out of the arguments by now.
+  RefuserOptionInconnue(argc, argv);
   InstallerPresentateurQt();
 
   CreerFenetres();
   DialoguesQt dialogues(FrmPrincipal);
   InstallerDialogues(&dialogues);
   FrmPrincipal->show();
-  // Qt has taken its own options out of the arguments by now.
-  if (const std::string chemin = FichierDemande(argc, argv); !chemin.empty()) {
+  if (const std::vector<std::string> chemins = FichiersDemandes(argc, argv); !chemins.empty()) {
     // Queued, so that the open runs inside the event loop, after the first
     // activation, with its failures shown by the default error report.
     QTimer::singleShot(0, FrmPrincipal,
-                       [chemin] { ExecuterAvecRapport([&chemin] { FrmPrincipal->Ouvrir(chemin); }); });
+                       [chemins] { ExecuterAvecRapport([&chemins] { FrmPrincipal->OuvrirListe(chemins); }); });
   }
   const int resultat = application.exec();
   InstallerDialogues(nullptr);

@@ -64,6 +64,20 @@ class TestConseil : public QObject {
     QVERIFY(messages.messages.back().cause.empty());
   }
 
+  // A name that is not UTF-8 is given by its real bytes, as bash reads $'...'.
+  void nomPasUtf8() {
+    DescriptionImport d;
+    d.biSize = 124;
+    const std::string dossier = DossierTemporaire();
+    const std::string chemin = dossier + "/\xE9t\xE9.bmp";
+    EcrireFichier(chemin, FabriquerImport(d));
+    EnregistreurMessages messages;
+    FrmPrincipal->Ouvrir(chemin);
+    QCOMPARE(messages.messages.size(), size_t(1));
+    const std::string attendu = "krova-lot importer $'" + dossier + "/\\xe9t\\xe9.bmp' -o CLASSIQUE.bmp";
+    QVERIFY2(messages.messages[0].cause.find(attendu) != std::string::npos, messages.messages[0].cause.c_str());
+  }
+
   // The real box: the reader's text, the hint in its details.
   void boite() {
     DescriptionImport d;

@@ -195,11 +195,14 @@ class TestFichiers : public QObject {
     InstallerDialogues(nullptr);
   }
 
-  // Narrower than the four columns' texts: the name keeps its whole width,
-  // the other columns share the rest; wide enough, none is cut.
+  // Narrower than the four columns' texts: a long name (98 characters) elides,
+  // the size, type and date keep their whole widths; wide enough, none is cut.
   void colonnes() {
     const QString dossier = QString::fromStdString(DossierTemporaire());
-    const QString nom = QStringLiteral("exemple-de-nom-assez-long-pour-un-petit-ecran.bmp");
+    const QString court = QStringLiteral("court.bmp");
+    EcrireFichier((dossier + QLatin1Char('/') + court).toStdString(), {0});
+    const QString nom = QStringLiteral("exemple-de-nom-bien-trop-long-pour-la-colonne-des-noms-d-un-dialogue-de-"
+                                       "fichiers-ordinaire-ici.bmp");
     EcrireFichier((dossier + QLatin1Char('/') + nom).toStdString(), {0});
     DialoguesQt dialogues;
     for (int largeur : {560, 700, 1000}) {
@@ -219,10 +222,9 @@ class TestFichiers : public QObject {
       });
       dialogues.OuvrirBitmap();
       const QString cas = QString::number(largeur);
-      QVERIFY2(sections.value(0) >= textes.value(0), qPrintable(cas));
+      QCOMPARE(nom.size(), 98);
       QVERIFY2(std::accumulate(sections.begin(), sections.end(), 0) <= place + 1, qPrintable(cas));
-      if (largeur == 1000)
-        for (int i = 1; i < 4; ++i) QVERIFY2(sections.value(i) >= textes.value(i), qPrintable(cas));
+      for (int i = 1; i < 4; ++i) QVERIFY2(sections.value(i) >= textes.value(i), qPrintable(cas));
     }
   }
 

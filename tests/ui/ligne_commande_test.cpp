@@ -1,5 +1,7 @@
 // The editor's command line: --help and --version print and end without a
 // display; any other argument names the file to open, whatever its bytes.
+#include <unistd.h>
+
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -87,6 +89,62 @@ class TestLigneDeCommande : public QObject {
     QCOMPARE(krova.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(krova.readAllStandardError()),
              QStringLiteral("krova : écriture sur la sortie standard impossible\n"));
+  }
+
+  // An option that is neither the editor's nor Qt's: a usage error on
+  // standard error, status 2, and no window.
+  void optionInconnue_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("longue") << QStringList{"--foo=bar", "a.bmp"} << "--foo=bar";
+    QTest::newRow("courte") << QStringList{"a.bmp", "-x"} << "-x";
+  }
+
+  void optionInconnue() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    QProcess krova;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    krova.setProcessEnvironment(environnement);
+    krova.start(QStringLiteral(KROVA_PROGRAMME), arguments);
+    QVERIFY(krova.waitForFinished(20000));
+    QCOMPARE(krova.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krova.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(krova.readAllStandardError()),
+             QStringLiteral("krova : option inconnue « %1 » ; essayez « krova --help »\n").arg(option));
+    QCOMPARE(krova.readAllStandardOutput(), QByteArray());
+  }
+
+  // Into a pipe closed by its reader: status 1 and the message, not SIGPIPE.
+  void aideDansUnTubeFerme() {
+    int tube[2];
+    QCOMPARE(::pipe(tube), 0);
+    ::close(tube[0]);
+    QProcess krova;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environnement.remove(QLatin1String(variable));
+    krova.setProcessEnvironment(environnement);
+    const int sortie = tube[1];
+    krova.setChildProcessModifier([sortie] { ::dup2(sortie, 1); });
+    krova.start(QStringLiteral(KROVA_PROGRAMME), {QStringLiteral("--help")});
+    QVERIFY(krova.waitForFinished(20000));
+    ::close(tube[1]);
+    QCOMPARE(krova.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krova.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(krova.readAllStandardError()),
+             QStringLiteral("krova : écriture sur la sortie standard impossible\n"));
+  }
+
+  void fichiersDemandes() {
+    const std::string ici = std::filesystem::current_path().string();
+    std::vector<std::string> arguments{"krova", "a.bmp", "/x/b.bmp", "--", "-c.bmp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    QCOMPARE(FichiersDemandes(int(argv.size()), argv.data()),
+             (std::vector<std::string>{ici + "/a.bmp", "/x/b.bmp", ici + "/-c.bmp"}));
+    QCOMPARE(OptionInconnue(int(argv.size()), argv.data()), std::string());
   }
 
   void fichierDemande_data() {

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -266,12 +267,14 @@ class TestPrincipal : public QObject {
   }
 
   void menu() {
-    // Each menu: its items in order, as "name=text"; separators as "name=-".
+    // Each menu: its items in order, as "name=text"; separators as "name=-";
+    // every command has a shortcut of its own.
     const std::vector<std::pair<const char*, QStringList>> attendu = {
         {"MainMenu",
          {"Fichier=&Fichier", "Edition=&Edition", "Affichage=&Affichage", "Options=&Image", "Couleurs1=&Couleurs"}},
         {"Fichier",
-         {"Ouvrir=&Ouvrir", "Importer=&Importer...", "N3=-", "Sauvegarder=&Sauvegarder",
+         {"Ouvrir=&Ouvrir", "Importer=&Importer...", "N5=-", "ImageSuivante=Image &suivante",
+          "ImagePrecedente=Image &précédente", "N3=-", "Sauvegarder=&Sauvegarder",
           "Sauvegardersous=&Sauvegarder sous...", "N1=-", "Proprietes=&Propriétés", "N2=-",
           "Quitter=&Quitter"}},
         {"Edition", {"Annuler=&Annuler", "Retablir=&Rétablir"}},
@@ -291,6 +294,7 @@ class TestPrincipal : public QObject {
           "N16bitsparPixel1=&16 bits par Pixel...", "N8bitsparPixel1=&8 bits par Pixel...",
           "N4bitsparPixel1=&4 bits par Pixel...", "N1bitparPixel1=&1 bit par Pixel..."}},
     };
+    QStringList raccourcis;
     for (const auto& [nom, items] : attendu) {
       QWidget* menu = nom == QLatin1String("MainMenu")
                           ? static_cast<QWidget*>(FrmPrincipal->menuBar())
@@ -299,13 +303,15 @@ class TestPrincipal : public QObject {
       QStringList vus;
       for (QAction* a : menu->actions()) {
         vus << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
-        // Nothing to undo or redo yet; the Edition menu has its own test.
-        if (nom == QLatin1String("Edition") || nom == QLatin1String("Affichage")) continue;
-        QVERIFY(a->shortcut().isEmpty());
-        QVERIFY(a->isEnabled());
+        if (a->isSeparator() || a->menu() != nullptr) continue;
+        QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->objectName()));
+        for (const QKeySequence& touches : a->shortcuts()) raccourcis << touches.toString();
+        // Nothing to undo or redo yet.
+        QCOMPARE(a->isEnabled(), nom != QLatin1String("Edition"));
       }
       QCOMPARE(vus, items);
     }
+    QCOMPARE(QSet<QString>(raccourcis.begin(), raccourcis.end()).size(), raccourcis.size());
   }
 
   void garde_data() {
