@@ -19,6 +19,7 @@
 
 #include "cli/Journal.h"
 #include "cli/Verifications.h"
+#include "cli/Visible.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 #include "platform/GroupeRemplacements.h"
@@ -61,7 +62,7 @@ class Resultats {
                       std::ostream& erreurs, GroupeRemplacements& groupe) {
     struct stat etat;
     if (!fichier.resultatExistant && ::stat(destination.c_str(), &etat) == 0) {
-      erreurs << "krova-lot : « " << destination << " » est apparu pendant le traitement : non remplacé\n";
+      erreurs << "krova-lot : « " << Visible(destination) << " » est apparu pendant le traitement : non remplacé\n";
       return STATUT_ES;
     }
     // The writer reports its own failure ("Erreur de lecture") and keeps the
@@ -123,7 +124,7 @@ bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& f
     std::error_code erreur;
     std::filesystem::create_directories(dossier, erreur);
     if (!erreur && std::filesystem::is_directory(dossier, erreur)) return true;
-    erreurs << "krova-lot : dossier « " << dossier << " » impossible à créer";
+    erreurs << "krova-lot : dossier « " << Visible(dossier) << " » impossible à créer";
     if (erreur) erreurs << " (" << CauseSysteme(erreur.value()) << ")";
     erreurs << '\n';
     return false;
@@ -209,7 +210,7 @@ int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::
       continue;
     }
     if (d < 0 || ::syncfs(d) != 0) {
-      erreurs << "krova-lot : synchronisation de « " << dossier << " » impossible (" << CauseSysteme(errno)
+      erreurs << "krova-lot : synchronisation de « " << Visible(dossier) << " » impossible (" << CauseSysteme(errno)
               << ")\n";
       statut = STATUT_ES;
     }

@@ -15,15 +15,22 @@
 #include <utility>
 
 #include "cli/Liste.h"
+#include "cli/Visible.h"
 #include "platform/EInOutError.h"
 
 namespace {
 
 using Identite = std::pair<dev_t, ino_t>;
 
+// The failure line of a folder that cannot be read.
+std::string EchecDossier(int erreur, const std::string& chemin) {
+  return "krova-lot : dossier « " + Visible(chemin) + " » : lecture impossible (" + CauseSysteme(erreur) + ")";
+}
+
 class Parcours {
  public:
-  Parcours(bool suivreLiens, std::vector<FichierLot>& fichiers) : FSuivreLiens(suivreLiens), FFichiers(fichiers) {}
+  Parcours(bool suivreLiens, std::vector<FichierLot>& fichiers, std::vector<std::string>& echecs)
+      : FSuivreLiens(suivreLiens), FFichiers(fichiers), FEchecs(echecs) {}
 
   // Every bitmap under the folder `racine`, already opened as `dossier`;
   // their relative paths start where racine's does (`debutRelatif`), or
@@ -38,17 +45,21 @@ class Parcours {
 
  private:
   // Walks `dossier` (owned), whose path is `chemin` ending in '/'. Within a
-  // folder, names are taken in the order of their bytes.
+  // folder, names are taken in the order of their bytes. A folder that
+  // cannot be read is that folder's failure: the others are walked.
   void Dossier(int dossier, const std::string& chemin, std::size_t debutRelatif) {
     struct stat etat;
-    if (::fstat(dossier, &etat) != 0) Echec(errno, chemin, dossier);
+    if (::fstat(dossier, &etat) != 0) return Echec(errno, chemin, dossier);
     const Identite moi{etat.st_dev, etat.st_ino};
     if (!FEnCours.insert(moi).second) {  // a link back to a folder being walked
       ::close(dossier);
       return;
     }
     DIR* flux = ::fdopendir(dossier);
-    if (flux == nullptr) Echec(errno, chemin, dossier);
+    if (flux == nullptr) {
+      FEnCours.erase(moi);
+      return Echec(errno, chemin, dossier);
+    }
     const std::unique_ptr<DIR, int (*)(DIR*)> fermeture(flux, ::closedir);
     struct Element {
       std::string nom;
@@ -62,7 +73,10 @@ class Parcours {
       if (nom != "." && nom != "..") elements.push_back({std::string(nom), e->d_type, e->d_ino});
       errno = 0;
     }
-    if (errno != 0) Echec(errno, chemin, -1);
+    if (errno != 0) {
+      FEnCours.erase(moi);
+      return Echec(errno, chemin, -1);
+    }
     std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.nom < b.nom; });
     for (const Element& e : elements) {
       unsigned char type = e.type;
@@ -79,8 +93,10 @@ class Parcours {
       }
       if (type == DT_DIR) {
         const int sous = ::openat(::dirfd(flux), e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (sous < 0) Echec(errno, chemin + e.nom, -1);
-        Dossier(sous, chemin + e.nom + '/', debutRelatif);
+        if (sous < 0)
+          Echec(errno, chemin + e.nom, -1);
+        else
+          Dossier(sous, chemin + e.nom + '/', debutRelatif);
       } else if (NomDeBitmap(e.nom) && type != DT_UNKNOWN) {
         // A FIFO or device named .bmp is refused at its load, as given alone.
         Ajouter(chemin + e.nom, debutRelatif, type == DT_REG ? identite : Identite{0, 0});
@@ -96,13 +112,15 @@ class Parcours {
     FFichiers.push_back(std::move(f));
   }
 
-  [[noreturn]] static void Echec(int erreur, const std::string& chemin, int aFermer) {
+  void Echec(int erreur, std::string chemin, int aFermer) {
     if (aFermer >= 0) ::close(aFermer);
-    throw EInOutError::DepuisErrno(erreur, chemin);
+    while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
+    FEchecs.push_back(EchecDossier(erreur, chemin));
   }
 
   const bool FSuivreLiens;
   std::vector<FichierLot>& FFichiers;
+  std::vector<std::string>& FEchecs;
   std::set<Identite> FEnCours;  // the folders from the root to the one walked
 };
 
@@ -154,7 +172,7 @@ std::vector<Genre> Examiner(std::vector<FichierLot>& fichiers, std::size_t argum
 // the first, a name may be a misspelt operation word; a folder's files
 // have their relative paths under it.
 void Deployer(std::vector<FichierLot>& fichiers, const std::vector<Genre>& genres, std::size_t arguments,
-              bool suivreLiens) {
+              bool suivreLiens, std::vector<std::string>& echecs) {
   for (std::size_t i = 1; i < arguments; ++i) {
     const std::string& nom = fichiers[i].chemin;
     // Read as an input, an unknown word would only fail as a missing file.
@@ -171,8 +189,11 @@ void Deployer(std::vector<FichierLot>& fichiers, const std::vector<Genre>& genre
     }
     const std::string& nom = fichiers[i].chemin;
     const int dossier = ::open(nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (dossier < 0) throw EInOutError::DepuisErrno(errno, nom);
-    Parcours(suivreLiens, deployes).Racine(nom, i < arguments ? std::string::npos : fichiers[i].debutRelatif, dossier);
+    if (dossier < 0) {
+      echecs.push_back(EchecDossier(errno, nom));
+      continue;
+    }
+    Parcours(suivreLiens, deployes, echecs).Racine(nom, i < arguments ? std::string::npos : fichiers[i].debutRelatif, dossier);
   }
   fichiers = std::move(deployes);
 }
@@ -200,7 +221,8 @@ EntreesLot RassemblerEntrees(const CommandeLot& commande, int entreeStandard) {
   const std::size_t arguments = fichiers.size();
   if (!commande.liste.empty()) LireListe(commande, entreeStandard, fichiers, entrees.echecs);
   const unsigned travailleurs = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
-  Deployer(fichiers, Examiner(fichiers, arguments, std::max(travailleurs, 1u)), arguments, commande.suivreLiens);
+  Deployer(fichiers, Examiner(fichiers, arguments, std::max(travailleurs, 1u)), arguments, commande.suivreLiens,
+           entrees.echecs);
   entrees.formeSimple = commande.liste.empty() && commande.entrees.size() == 1 && fichiers.size() == 1 &&
                         !fichiers[0].dansUnDossier;
   return entrees;

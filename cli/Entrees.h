@@ -33,8 +33,9 @@ struct EntreesLot {
   std::vector<std::string> echecs;
 };
 
-// Throws EInOutError when a folder cannot be read, ErreurUsage for a name
-// that cannot be an input. `entreeStandard` is where --liste - reads from.
+// A folder that cannot be read is a failure in `echecs`, the others are
+// walked. Throws ErreurUsage for a name that cannot be an input.
+// `entreeStandard` is where --liste - reads from.
 EntreesLot RassemblerEntrees(const CommandeLot& commande, int entreeStandard);
 
 // The K-th of N equal parts of the files sorted by their names' bytes.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/Visible.h"
 #include "engine/FichierBitmap.h"
 #include "engine/Proprietes.h"
 #include "platform/Dispositions.h"
@@ -83,7 +84,7 @@ EnteteLue LireEntete(const std::string& chemin, SystemeFichiers& systeme) {
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
                  bool espaceCouleursAbandonne, std::ostream& sortie) {
   const auto taille = [&separateur](int32_t octets) { return TexteTaille(octets, separateur); };
-  for (const std::string& ligne : Proprietes(bitmap, chemin, taille)) sortie << ligne << '\n';
+  for (const std::string& ligne : Proprietes(bitmap, Visible(chemin), taille)) sortie << ligne << '\n';
   if (espaceCouleursAbandonne) sortie << "Espace de couleurs et profil : non repris à l'importation\n";
 }
 

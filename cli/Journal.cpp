@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/Commande.h"
+#include "cli/Visible.h"
 
 namespace {
 constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};
@@ -19,7 +20,7 @@ void Journal::Terminer(std::size_t indice, const std::string& entree, int statut
   for (std::size_t debut = 0; debut < messages.size();) {
     std::size_t fin = messages.find('\n', debut);
     if (fin == std::string::npos) fin = messages.size() - 1;
-    FErreurs << entree << " : " << std::string_view(messages).substr(debut, fin + 1 - debut);
+    FErreurs << Visible(entree) << " : " << std::string_view(messages).substr(debut, fin + 1 - debut);
     debut = fin + 1;
   }
   FErreurs.flush();

@@ -9,32 +9,12 @@
 #include <new>
 
 #include "cli/Operations.h"
+#include "cli/Visible.h"
 #include "platform/EInOutError.h"
 
 namespace {
 
 constexpr std::size_t TAMPON = 64 * 1024;
-
-// A name with its non-printing bytes written \0, \n, \xHH: one line.
-std::string Visible(std::string_view nom) {
-  std::string texte;
-  for (const char c : nom) {
-    const auto octet = static_cast<unsigned char>(c);
-    if (octet == 0) {
-      texte += "\\0";
-    } else if (octet == '\n') {
-      texte += "\\n";
-    } else if (octet < 0x20 || octet == 0x7F) {
-      const char chiffres[] = "0123456789abcdef";
-      texte += "\\x";
-      texte += chiffres[octet >> 4];
-      texte += chiffres[octet & 15];
-    } else {
-      texte += c;
-    }
-  }
-  return texte;
-}
 
 // A name's components, "." and empty ones left out.
 std::vector<std::string_view> Composants(std::string_view nom) {

@@ -12,14 +12,15 @@
 #include "cli/Flux.h"
 #include "cli/Operations.h"
 #include "cli/Verifications.h"
+#include "cli/Visible.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 
 namespace {
 
 void EcrireErreurES(const EInOutError& erreur, std::ostream& erreurs) {
-  erreurs << "krova-lot : " << erreur.Fichier << " : lecture impossible ("
-          << (erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
+  erreurs << "krova-lot : " << Visible(erreur.Fichier) << " : lecture impossible ("
+          << Visible(erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
 }
 
 // The single-file form: the result to -o, or to standard output for "-o -".
@@ -48,7 +49,8 @@ int ExecuterSimple(const CommandeLot& commande, const std::string& entree, const
 }  // namespace
 
 void EcrireErreurUsage(const std::string& raison, std::ostream& erreurs) {
-  erreurs << "krova-lot : " << raison << '\n' << TEXTE_ESSAYEZ << '\n';
+  // The reason names what the command line gave: one line whatever it holds.
+  erreurs << "krova-lot : " << Visible(raison) << '\n' << TEXTE_ESSAYEZ << '\n';
 }
 
 int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecimal, std::ostream& sortie,

@@ -9,6 +9,7 @@
 
 #include "cli/Dessin.h"
 #include "cli/Infos.h"
+#include "cli/Visible.h"
 #include "engine/FichierBitmap.h"
 #include "platform/EInOutError.h"
 
@@ -127,7 +128,7 @@ int Charger(TFichierBitmap& bitmap, BilanImportation& bilan, const std::string& 
   if (!bitmap.FCharge) return STATUT_REFUS;
   // A damaged picture is still written: the notice says what was made up.
   if (bilan.endommage)
-    erreurs << "krova-lot : « " << entree
+    erreurs << "krova-lot : « " << Visible(entree)
             << " » est endommagé : les pixels que ses données ne donnent pas sont à l'index 0\n";
   return STATUT_SUCCES;
 }
@@ -202,7 +203,8 @@ Messages::Messages(std::ostream& erreurs) {
     if (message.fichier.empty())
       erreurs << message.titre << " : " << message.texte << '\n';
     else
-      erreurs << "krova-lot : " << message.fichier << " : " << message.texte << " (" << message.cause << ")\n";
+      erreurs << "krova-lot : " << Visible(message.fichier) << " : " << message.texte << " (" << Visible(message.cause)
+              << ")\n";
     return message.boutons == BoutonsMessage::OuiNon ? ReponseMessage::Oui : ReponseMessage::Ok;
   });
 }
@@ -228,8 +230,8 @@ int TraiterFichier(const std::string& entree, const ContexteFichier& contexte, c
     if (erreur.Fichier.empty())
       erreurs << "krova-lot : erreur d'entrée-sortie " << erreur.ErrorCode << " : " << erreur.what() << '\n';
     else
-      erreurs << "krova-lot : " << erreur.Fichier << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
-              << (erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
+      erreurs << "krova-lot : " << Visible(erreur.Fichier) << " : erreur d'entrée-sortie " << erreur.ErrorCode << " ("
+              << Visible(erreur.Cause.empty() ? erreur.what() : erreur.Cause) << ")\n";
   } catch (const std::bad_alloc&) {
     erreurs << "krova-lot : mémoire insuffisante\n";
   } catch (const std::exception& erreur) {

@@ -224,3 +224,55 @@ TEST(LotSorties, UnLotNEcritNiLeFichierDUnAutreNiUnPeripherique) {
   if (!ecarts) GTEST_SKIP() << raison;
   EXPECT_EQ(*ecarts, "");
 }
+
+// Control characters of names are printed escaped, each message one line:
+// in infos, in usage errors, in a file's failure.
+TEST(LotSorties, NomsAvecCaracteresDeControleSurUneLigne) {
+  const std::string dossier = DossierTemporaire();
+  const std::string nom = dossier + "/a\nb\x1b.bmp", vu = dossier + "/a\\nb\\x1b.bmp";
+  EcrireFichier(nom, Bitmap(5, 3, 8));
+  const Resultat infos = Lancer({nom, "infos"});
+  EXPECT_EQ(infos.statut, 0);
+  EXPECT_EQ(LignesDe(infos.sortie).at(0), "Chemin  : " + vu);
+  const Resultat usage = Lancer({nom, "neg\natif"});
+  EXPECT_EQ(usage.statut, 2);
+  EXPECT_EQ(usage.erreurs, "krova-lot : opération inconnue « neg\\natif »\nessayez « krova-lot --aide »\n");
+  const std::string absent = dossier + "/x\ny.bmp";
+  const Resultat echec = Lancer({nom, absent, "infos"});
+  EXPECT_EQ(echec.statut, 1);
+  EXPECT_EQ(echec.erreurs, dossier + "/x\\ny.bmp : KRova : Fichier innexistant.\nkrova-lot : 1 fichier traité, 1 échec\n");
+}
+
+// A folder that cannot be read is that folder's failure: the others are
+// done, and the summary counts it (run as another user: root reads all).
+TEST(LotSorties, UnDossierIllisibleEstSonPropreEchec) {
+  const auto corps = [] {
+    const std::string racine = DossierTemporaire();
+    ::chmod(racine.c_str(), 0755);
+    for (const char* dossier : {"/a", "/b", "/c"}) {
+      fs::create_directory(racine + dossier);
+      EcrireFichier(racine + dossier + "/x.bmp", Bitmap(5, 3, 8));
+    }
+    ::chmod((racine + "/b").c_str(), 0);
+    fs::create_directory(racine + "/sorties");
+    if (::chown((racine + "/sorties").c_str(), AUTRE, AUTRE) != 0) return std::string(" chown refusé");
+    const std::string rapport = CommeUtilisateur(AUTRE, AUTRE, {}, [&] {
+      const Resultat r = Lancer({racine, "negatif", "-d", racine + "/sorties"});
+      std::string ecart;
+      if (r.statut != 3) ecart += " statut " + std::to_string(r.statut) + ";";
+      if (r.erreurs != "krova-lot : dossier « " + racine + "/b » : lecture impossible (permission refusée)\n"
+                       "krova-lot : 2 fichiers traités, 1 échec\n")
+        ecart += " « " + r.erreurs + " »;";
+      return ecart;
+    });
+    ::chmod((racine + "/b").c_str(), 0755);
+    std::string ecarts = rapport;
+    for (const char* dossier : {"/a", "/c"})
+      if (!fs::exists(racine + "/sorties" + dossier + "/x.bmp")) ecarts += std::string(" ") + dossier + " pas fait;";
+    return ecarts;
+  };
+  std::string raison;
+  const std::optional<std::string> ecarts = AvecLesDroitsDeRoot(corps, raison);
+  if (!ecarts) GTEST_SKIP() << raison;
+  EXPECT_EQ(*ecarts, "");
+}
