@@ -50,35 +50,6 @@ const char* NomCompression(uint32_t compression) {
   }
 }
 
-// The fields of the file's header as it stands on disk.
-struct EnteteLue {
-  uint64_t octets = 0;
-  uint32_t taille = 0;
-  uint32_t compression = BI_RGB;
-  bool deHautEnBas = false;
-};
-
-EnteteLue LireEntete(const std::string& chemin, SystemeFichiers& systeme) {
-  EnteteLue e;
-  FichierLecture fichier(systeme);
-  if (!fichier.Ouvrir(chemin)) return e;
-  e.octets = fichier.Taille();
-  constexpr std::size_t INFO = EnteteFichier::OCTETS;  // where the info header starts
-  unsigned char octets[INFO + EnteteInfo::TAILLE_IMAGE] = {};
-  const std::size_t lus = fichier.LireAuPlus(octets, sizeof octets);
-  const auto mot32 = [&octets](std::size_t i) {
-    return uint32_t(octets[i]) | uint32_t(octets[i + 1]) << 8 | uint32_t(octets[i + 2]) << 16 |
-           uint32_t(octets[i + 3]) << 24;
-  };
-  if (lus >= INFO + 4) e.taille = mot32(INFO + EnteteInfo::TAILLE);
-  // The core header (12 bytes) has unsigned 16-bit sides and no compression.
-  if (e.taille >= 16 && lus >= INFO + EnteteInfo::TAILLE_IMAGE) {
-    e.deHautEnBas = int32_t(mot32(INFO + EnteteInfo::HAUTEUR)) < 0;
-    e.compression = mot32(INFO + EnteteInfo::COMPRESSION);
-  }
-  return e;
-}
-
 }  // namespace
 
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
@@ -109,16 +80,15 @@ std::string ChaineJson(std::string_view texte) {
   return json + "\"";
 }
 
-void EcrireInfosJson(const TFichierBitmap& bitmap, const std::string& chemin, const BilanImportation* bilan,
-                     SystemeFichiers& systeme, std::ostream& sortie) {
-  const EnteteLue entete = LireEntete(chemin, systeme);
+void EcrireInfosJson(const TFichierBitmap& bitmap, const std::string& chemin, const LectureFichier& entete,
+                     const BilanImportation* bilan, std::ostream& sortie) {
   const char* compression = NomCompression(entete.compression);
   std::string ligne = "{\"chemin\":" + ChaineJson(chemin) + ",\"largeur\":" + std::to_string(bitmap.FLargeur) +
                       ",\"hauteur\":" + std::to_string(bitmap.FHauteur) +
                       ",\"bits_par_pixel\":" + std::to_string(bitmap.FNbBpp) +
                       ",\"couleurs\":" + std::to_string(bitmap.FNbCouleurs) + ",\"compression\":" +
                       (compression ? ChaineJson(compression) : std::to_string(entete.compression)) +
-                      ",\"taille_entete\":" + std::to_string(entete.taille) +
+                      ",\"taille_entete\":" + std::to_string(entete.tailleEntete) +
                       ",\"de_haut_en_bas\":" + (entete.deHautEnBas ? "true" : "false") +
                       ",\"octets_fichier\":" + std::to_string(entete.octets) +
                       ",\"octets_pixels\":" + std::to_string(bitmap.FTailleImage) +

@@ -6,17 +6,18 @@
 #include <string_view>
 
 struct BilanImportation;
-class SystemeFichiers;
+struct LectureFichier;
 class TFichierBitmap;
 
 void EcrireInfos(const TFichierBitmap& bitmap, const std::string& chemin, const std::string& separateur,
                  bool espaceCouleursAbandonne, std::ostream& sortie);
 
-// `bilan` is given for an imported file. The file's own header fields
-// (header size, compression, row order) are read again from `chemin`
-// through `systeme`: the engine keeps the picture in the classic form.
-void EcrireInfosJson(const TFichierBitmap& bitmap, const std::string& chemin, const BilanImportation* bilan,
-                     SystemeFichiers& systeme, std::ostream& sortie);
+// `bilan` is given for an imported file. The file's own fields (size,
+// header size, compression, row order) are those its load noted in
+// `lecture`, from the bytes it read: the engine keeps the picture in the
+// classic form.
+void EcrireInfosJson(const TFichierBitmap& bitmap, const std::string& chemin, const LectureFichier& lecture,
+                     const BilanImportation* bilan, std::ostream& sortie);
 
 // `texte` as a JSON string: UTF-8 as it is, every byte that is not part of
 // valid UTF-8 as the lone surrogate U+DC80 + byte (as Python's

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -88,7 +89,8 @@ int Dessiner(TFichierBitmap& bitmap, const Operation& op, SystemeFichiers& syste
 }
 
 int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& entree, const BilanImportation& bilan,
-              const ContexteFichier& contexte, std::ostream& sortie, std::ostream& erreurs) {
+              const LectureFichier& lecture, const ContexteFichier& contexte, std::ostream& sortie,
+              std::ostream& erreurs) {
   SystemeFichiers& systeme = *contexte.systeme;
   switch (op.type) {
     case TypeOperation::Horizontal: bitmap.RenverserHorizontal(); break;
@@ -109,7 +111,7 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
     case TypeOperation::EnregistrerPalette: bitmap.EnregistrerPalette(op.fichier, systeme, contexte.admises); break;
     case TypeOperation::Infos:
       if (contexte.json)
-        EcrireInfosJson(bitmap, entree, contexte.importer ? &bilan : nullptr, *contexte.systemeEntree, sortie);
+        EcrireInfosJson(bitmap, entree, lecture, contexte.importer ? &bilan : nullptr, sortie);
       else
         EcrireInfos(bitmap, entree, contexte.separateur, bilan.espaceCouleurs, sortie);
       break;
@@ -119,12 +121,12 @@ int Appliquer(TFichierBitmap& bitmap, const Operation& op, const std::string& en
   return STATUT_SUCCES;
 }
 
-int Charger(TFichierBitmap& bitmap, BilanImportation& bilan, const std::string& entree,
+int Charger(TFichierBitmap& bitmap, BilanImportation& bilan, LectureFichier& lecture, const std::string& entree,
             const ContexteFichier& contexte, std::ostream& erreurs) {
   if (contexte.importer)
-    bilan = bitmap.ImporterFichier(entree, *contexte.systemeEntree);
+    bilan = bitmap.ImporterFichier(entree, *contexte.systemeEntree, &lecture);
   else
-    bitmap.ChargerFichier(entree, *contexte.systemeEntree);
+    bitmap.ChargerFichier(entree, *contexte.systemeEntree, &lecture);
   if (!bitmap.FCharge) return STATUT_REFUS;
   // A damaged picture is still written: the notice says what was made up.
   if (bilan.endommage)
@@ -217,10 +219,17 @@ int TraiterFichier(const std::string& entree, const ContexteFichier& contexte, c
   try {
     TFichierBitmap bitmap;
     BilanImportation bilan;
-    if (const int statut = Charger(bitmap, bilan, entree, contexte, erreurs); statut != STATUT_SUCCES) return statut;
+    // A chain that only describes the image needs no pixel of it (a bare
+    // load still reads them all: it checks the file).
+    LectureFichier lecture;
+    lecture.entetesSeules = !enregistrer && !operations.empty() && std::all_of(operations.begin(), operations.end(), [](const Operation& op) {
+      return op.type == TypeOperation::Infos;
+    });
+    if (const int statut = Charger(bitmap, bilan, lecture, entree, contexte, erreurs); statut != STATUT_SUCCES)
+      return statut;
     for (const Operation& op : operations) {
       const int avant = messages.Erreurs();
-      const int statut = Appliquer(bitmap, op, entree, bilan, contexte, sortie, erreurs);
+      const int statut = Appliquer(bitmap, op, entree, bilan, lecture, contexte, sortie, erreurs);
       if (statut != STATUT_SUCCES) return statut;
       if (messages.Erreurs() != avant) return STATUT_REFUS;
     }

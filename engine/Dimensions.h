@@ -7,6 +7,8 @@
 #include "platform/BitmapTypes.h"
 #include "platform/Fichiers.h"
 
+struct LectureFichier;
+
 // Sizes derived from the headers, computed in 64 bits before anything is kept.
 struct TaillesBitmap {
   int64_t nbCouleurs = 0;
@@ -30,3 +32,8 @@ void VerifierDisponible(const FichierLecture& fichier, uint64_t debut, uint64_t 
 // Top-down rows are put bottom row first, as every operation expects (and a
 // vertical mirror swaps them the same way).
 void InverserLignes(uint8_t* pixels, int64_t nbLignes, int64_t tailleLigne);
+
+// The fields of `lecture` a file's first bytes give (its header size, and
+// from a 16-byte header on, its compression and row order) and its size;
+// `fichier` is left where it was.
+void NoterEntetes(FichierLecture& fichier, LectureFichier& lecture);

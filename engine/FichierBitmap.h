@@ -37,6 +37,21 @@ struct ValeurPixel {
   uint8_t alpha = 0;
 };
 
+// What a caller asks of a load besides the image, and what it learns of the
+// file: the fields of its bytes as they stood when read, which the classic
+// form in memory no longer says.
+struct LectureFichier {
+  // ChargerFichier reads everything but the pixel rows, whose place in the
+  // file is checked all the same: the image can be described, not shown,
+  // changed or saved. The importer reads them whatever this says, since only
+  // decoding them tells a damaged picture.
+  bool entetesSeules = false;
+  uint64_t octets = 0;            // the file's size
+  uint32_t tailleEntete = 0;      // the info header's size field
+  uint32_t compression = BI_RGB;  // as the file gives it
+  bool deHautEnBas = false;       // rows stored top-down
+};
+
 // The info header sizes ImporterFichier reads.
 bool TailleEnteteImportable(uint32_t taille);
 
@@ -96,7 +111,8 @@ class TFichierBitmap {
   static uint8_t NbBitsMasque(uint32_t masque);
 
   // Files, through the system's file calls unless a test supplies others
-  void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  void ChargerFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
+                      LectureFichier* lecture = nullptr);
   // With a group, a replacement is done when the group commits (its failure
   // then shown by SignalerEchecSauvegarde).
   bool SauvegarderFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
@@ -107,7 +123,8 @@ class TFichierBitmap {
   // Reads the versions and compressions other programs write (every header
   // size, RLE, bit fields) into the state ChargerFichier leaves for the same
   // picture in the classic form; FCharge tells whether it was read.
-  BilanImportation ImporterFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());
+  BilanImportation ImporterFichier(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
+                                   LectureFichier* fichierLu = nullptr);
   void EnregistrerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel(),
                           CiblesAdmises admises = CiblesAdmises::Toutes);
   void ChargerPalette(const std::string& chemin, SystemeFichiers& systeme = SystemeReel());

@@ -52,11 +52,13 @@ const char* RefusExpansion(int64_t tailleImage, uint64_t tailleDonnees, int64_t 
   return uint64_t(tailleImage) > permis ? refus : nullptr;
 }
 
-BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, SystemeFichiers& systeme) {
+BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, SystemeFichiers& systeme,
+                                                 LectureFichier* fichierLu) {
   BilanImportation bilan;
   FCharge = false;
   FichierLecture fichier(systeme);
   if (!OuvrirBitmap(fichier, chemin)) return bilan;
+  if (fichierLu != nullptr) NoterEntetes(fichier, *fichierLu);
   LectureForme lecture = LireForme(fichier);
   if (!lecture.refus.empty()) {
     if (lecture.cause.empty())

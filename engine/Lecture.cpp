@@ -6,10 +6,12 @@
 
 #include "engine/Dimensions.h"
 #include "engine/FichierBitmap.h"
+#include "platform/Dispositions.h"
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
 #include "platform/Memoire.h"
 #include "platform/MessageBox.h"
+#include "platform/OctetsLE.h"
 
 namespace {
 
@@ -76,10 +78,31 @@ bool TFichierBitmap::OuvrirBitmap(FichierLecture& fichier, const std::string& ch
   return true;
 }
 
-void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& systeme) {
+void NoterEntetes(FichierLecture& fichier, LectureFichier& lecture) {
+  constexpr std::size_t INFO = EnteteFichier::OCTETS;  // where the info header starts
+  uint8_t octets[INFO + EnteteInfo::TAILLE_IMAGE] = {};
+  const uint64_t position = fichier.Position();
+  fichier.Positionner(0);
+  std::size_t lus = 0;
+  while (lus < sizeof octets) {
+    const std::size_t n = fichier.LireAuPlus(octets + lus, sizeof octets - lus);
+    if (n == 0) break;
+    lus += n;
+  }
+  fichier.Positionner(position);
+  lecture.octets = fichier.Taille();
+  lecture.tailleEntete = lus >= INFO + 4 ? Lire32(octets + INFO + EnteteInfo::TAILLE) : 0;
+  // The core header (12 bytes) has unsigned 16-bit sides and no compression.
+  const bool complete = lecture.tailleEntete >= 16 && lus >= sizeof octets;
+  lecture.compression = complete ? Lire32(octets + INFO + EnteteInfo::COMPRESSION) : BI_RGB;
+  lecture.deHautEnBas = complete && int32_t(Lire32(octets + INFO + EnteteInfo::HAUTEUR)) < 0;
+}
+
+void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& systeme, LectureFichier* lecture) {
   FCharge = false;
   FichierLecture fichier(systeme);
   if (!OuvrirBitmap(fichier, chemin)) return;
+  const bool entetesSeules = lecture != nullptr && lecture->entetesSeules;
 
   uint8_t octets[TAILLE_INFO_ENTETE];
   fichier.Lire(octets, TAILLE_FICHIER_ENTETE);
@@ -90,6 +113,12 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
   }
   fichier.Lire(octets, TAILLE_INFO_ENTETE);
   FEnteteInfo = DecoderEnteteInfo(octets);
+  if (lecture != nullptr) {
+    lecture->octets = fichier.Taille();
+    lecture->tailleEntete = FEnteteInfo.biSize;
+    lecture->compression = FEnteteInfo.biCompression;
+    lecture->deHautEnBas = FEnteteInfo.biHeight < 0;
+  }
   if (FEnteteInfo.biSize != sizeof(BITMAPINFOHEADER)) {
     MessageBox("Mauvaise version des entêtes.", TITRE_KROVA);
     return;
@@ -119,9 +148,11 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
 
   if (FTailleImage > 0) {
     VerifierDisponible(fichier, FEnteteFichier.bfOffBits, uint64_t(FTailleImage));
-    FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(FTailleImage)));
-    fichier.Positionner(FEnteteFichier.bfOffBits);
-    fichier.Lire(FPixels, size_t(FTailleImage));
+    if (!entetesSeules) {
+      FPixels = static_cast<uint8_t*>(AllouerBloc(size_t(FTailleImage)));
+      fichier.Positionner(FEnteteFichier.bfOffBits);
+      fichier.Lire(FPixels, size_t(FTailleImage));
+    }
   }
   fichier.Fermer();
 
@@ -131,7 +162,7 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
     FTaillePalette = 0;
   }
   if (FEnteteInfo.biHeight < 0) {
-    InverserLignes(FPixels, t.nbLignes, t.tailleLigne);
+    if (FPixels != nullptr) InverserLignes(FPixels, t.nbLignes, t.tailleLigne);
     FEnteteInfo.biHeight = int32_t(t.nbLignes);
     FInfo->bmiHeader.biHeight = FEnteteInfo.biHeight;
   }
