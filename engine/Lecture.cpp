@@ -104,15 +104,23 @@ void TFichierBitmap::ChargerFichier(const std::string& chemin, SystemeFichiers& 
   if (!OuvrirBitmap(fichier, chemin)) return;
   const bool entetesSeules = lecture != nullptr && lecture->entetesSeules;
 
-  uint8_t octets[TAILLE_INFO_ENTETE];
-  fichier.Lire(octets, TAILLE_FICHIER_ENTETE);
+  // Both headers in one read; a file too short for either fails as its
+  // own short read, after the signature when that much is there.
+  uint8_t octets[TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE];
+  std::size_t lus = 0;
+  while (lus < sizeof octets) {
+    const std::size_t n = fichier.LireAuPlus(octets + lus, sizeof octets - lus);
+    if (n == 0) break;
+    lus += n;
+  }
+  if (lus < TAILLE_FICHIER_ENTETE) throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, fichier.Nom());
   FEnteteFichier = DecoderEnteteFichier(octets);
   if (FEnteteFichier.bfType != BMP_SIGNATURE) {
     MessageBox("Mauvais format de bitmap.", TITRE_KROVA);
     return;
   }
-  fichier.Lire(octets, TAILLE_INFO_ENTETE);
-  FEnteteInfo = DecoderEnteteInfo(octets);
+  if (lus < sizeof octets) throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, fichier.Nom());
+  FEnteteInfo = DecoderEnteteInfo(octets + TAILLE_FICHIER_ENTETE);
   if (lecture != nullptr) {
     lecture->octets = fichier.Taille();
     lecture->tailleEntete = FEnteteInfo.biSize;

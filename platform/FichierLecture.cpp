@@ -67,7 +67,8 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
 std::size_t FichierLecture::LireAuPlus(void* destination, std::size_t taille) {
   if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
   for (;;) {
-    const ssize_t n = FSysteme.Lire(FDescripteur, destination, taille);
+    // At the position kept here: a seek is never a call of its own.
+    const ssize_t n = FSysteme.LireA(FDescripteur, destination, taille, off_t(FPosition));
     if (n >= 0) {
       FPosition += static_cast<std::uint64_t>(n);
       return static_cast<std::size_t>(n);
@@ -156,9 +157,8 @@ void FichierLecture::Lire(void* destination, std::size_t taille) {
 }
 
 void FichierLecture::Positionner(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(LLONG_MAX) ||
-      FSysteme.Deplacer(FDescripteur, static_cast<off_t>(position), SEEK_SET) < 0)
-    throw EInOutError::DepuisErrno(errno ? errno : EINVAL, FNom);
+  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) throw EInOutError::DepuisErrno(EINVAL, FNom);
   FPosition = position;
 }
 

@@ -42,11 +42,13 @@ int SystemeFichiers::Envoyer(int descripteur, off_t debut, off_t longueur) {
 }
 int SystemeFichiers::Fermer(int descripteur) { return ::close(descripteur); }
 int SystemeFichiers::Lier(int descripteur, int dossier, const char* nom) {
-  // Through /proc, which unprivileged processes may use; AT_EMPTY_PATH needs a capability.
+  // From the descriptor, which recent systems allow whoever opened the file;
+  // elsewhere it needs a capability, and the link goes through /proc, which
+  // costs a path walk of its own.
+  if (::linkat(descripteur, "", dossier, nom, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return -1;
   const std::string lien = "/proc/self/fd/" + std::to_string(descripteur);
-  if (::linkat(AT_FDCWD, lien.c_str(), dossier, nom, AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != ENOENT) return -1;
-  return ::linkat(descripteur, "", dossier, nom, AT_EMPTY_PATH);
+  return ::linkat(AT_FDCWD, lien.c_str(), dossier, nom, AT_SYMLINK_FOLLOW);
 }
 int SystemeFichiers::Renommer(int dossier, const char* ancien, const char* nouveau) {
   return ::renameat(dossier, ancien, dossier, nouveau);
