@@ -67,6 +67,9 @@ void TFrmAjuste::FormActivate() {
   RenouvelerApercu();  // BmpPreview
   for (TUpDown* spinner : {UpDownR, UpDownV, UpDownB}) spinner->SetPosition(0);
   UpDownRClick();  // the zero texts
+  // Each opening starts on the red spinner, whatever had the focus when it
+  // closed, so that the arrow keys adjust the channel the user expects.
+  UpDownR->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmAjuste::UpDownRClick() {

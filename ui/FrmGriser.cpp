@@ -46,6 +46,8 @@ void TFrmGriser::FormActivate() {
   UpDownG->SetPosition(0);
   lbIntensite->setText(QString::fromUtf8("0 % d'Intensité"));
   lbIntensite->adjustSize();
+  // Each opening starts on the spinner, whatever had the focus when it closed.
+  UpDownG->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmGriser::UpDownGClick() {

@@ -187,6 +187,29 @@ class TestDialogues : public QObject {
     }
   }
 
+  // Every opening starts with the focus on the dialog's first control,
+  // whichever control had it when the dialog last closed.
+  void FocusSurLePremierControle() {
+    Charger({50, 40, 20});
+    const std::pair<TFrmApercu*, QWidget*> cas[] = {{FrmAjuste, FrmAjuste->UpDownR},
+                                                    {FrmGriser, FrmGriser->UpDownG}};
+    for (const auto& [dialogue, premier] : cas) {
+      for (int fois = 0; fois < 2; ++fois) {
+        QWidget* vu = nullptr;
+        QVERIFY(Piloter(dialogue, [d = dialogue] { d->exec(); }, [&, d = dialogue] {
+          vu = d->focusWidget();
+          d->BitBtnAnnuler->setFocus();  // left elsewhere for the next opening
+        }));
+        QCOMPARE(vu, premier);
+      }
+    }
+    // Left on the blue spinner, the RGB dialog opens on the red one.
+    QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [] { FrmAjuste->UpDownB->setFocus(); }));
+    QWidget* vu = nullptr;
+    QVERIFY(Piloter(FrmAjuste, [] { FrmAjuste->exec(); }, [&vu] { vu = FrmAjuste->focusWidget(); }));
+    QCOMPARE(vu, static_cast<QWidget*>(FrmAjuste->UpDownR));
+  }
+
   // The spinner with the focus shows a mark; the others do not.
   void MarqueDeFocus() {
     Charger({50, 40, 20});
