@@ -61,7 +61,7 @@ class Resultats {
   int EnregistrerSeul(TFichierBitmap& bitmap, const FichierLot& fichier, const std::string& destination,
                       std::ostream& erreurs, GroupeRemplacements& groupe) {
     struct stat etat;
-    if (!fichier.resultatExistant && ::stat(destination.c_str(), &etat) == 0) {
+    if (!fichier.resultatExistant && FSysteme.EtatNom(AT_FDCWD, destination.c_str(), etat, 0) == 0) {
       erreurs << "krova-lot : « " << Visible(destination) << " » est apparu pendant le traitement : non remplacé\n";
       return STATUT_ES;
     }
@@ -199,22 +199,23 @@ unsigned TravailleursPossibles(unsigned voulus) {
 
 }  // namespace
 
-int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::vector<FichierLot>& entrees) {
+int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, SystemeFichiers& systeme,
+                 const std::vector<FichierLot>& entrees) {
   std::set<dev_t> faits;
   int statut = STATUT_SUCCES;
   for (const std::string& dossier : DossiersEcrits(commande, entrees)) {
-    const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int d = systeme.Ouvrir(AT_FDCWD, dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     struct stat etat;
-    if (d >= 0 && ::fstat(d, &etat) == 0 && !faits.insert(etat.st_dev).second) {
-      ::close(d);
+    if (d >= 0 && systeme.Etat(d, etat) == 0 && !faits.insert(etat.st_dev).second) {
+      systeme.Fermer(d);
       continue;
     }
-    if (d < 0 || ::syncfs(d) != 0) {
+    if (d < 0 || systeme.SynchroniserSysteme(d) != 0) {
       erreurs << "krova-lot : synchronisation de « " << Visible(dossier) << " » impossible (" << CauseSysteme(errno)
               << ")\n";
       statut = STATUT_ES;
     }
-    if (d >= 0) ::close(d);
+    if (d >= 0) systeme.Fermer(d);
   }
   return statut;
 }
@@ -307,7 +308,7 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
   for (std::thread& t : travailleurs) t.join();
 
   int statut = echecs != 0 ? std::max(journal.Statut(), STATUT_ES) : journal.Statut();
-  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs, fichiers));
+  if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs, *contexte.systeme, fichiers));
   if (bilan) EcrireBilan(commande, journal.Reussis(), journal.Echecs() + echecs, erreurs);
   return statut;
 }

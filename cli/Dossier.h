@@ -16,4 +16,5 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
 
 // --sync: one syncfs per file system that received an output (with
 // --sur-place, those of `entrees`).
-int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, const std::vector<FichierLot>& entrees = {});
+int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, SystemeFichiers& systeme,
+                 const std::vector<FichierLot>& entrees = {});

@@ -90,7 +90,7 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
       contexte.systemeEntree = standard.get();
     }
     statut = ExecuterSimple(commande, entree, contexte, sortie, erreurs);
-    if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs));
+    if (commande.synchroniser) statut = std::max(statut, Synchroniser(commande, erreurs, systeme));
   } else {
     contexte.admises = CiblesAdmises::FichiersOrdinaires;
     for (const std::string& echec : entrees.echecs) erreurs << echec << '\n';

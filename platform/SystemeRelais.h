@@ -29,6 +29,7 @@ class SystemeRelais : public SystemeFichiers {
   int Tronquer(int descripteur, off_t taille) override { return FSuivant.Tronquer(descripteur, taille); }
   int Reserver(int descripteur, off_t longueur) override { return FSuivant.Reserver(descripteur, longueur); }
   int Synchroniser(int descripteur) override { return FSuivant.Synchroniser(descripteur); }
+  int SynchroniserSysteme(int descripteur) override { return FSuivant.SynchroniserSysteme(descripteur); }
   int Envoyer(int descripteur, off_t debut, off_t longueur) override {
     return FSuivant.Envoyer(descripteur, debut, longueur);
   }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "cli/Infos.h"
 #include "cli/Lot.h"
 #include "cli/Verifications.h"
+#include "platform/EInOutError.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 
@@ -401,6 +403,7 @@ TEST(LotGaranties, LEntreeStandardPasseChaqueAppelAuSystemeDonne) {
     TEMOIN(int, Tronquer, (int descripteur, off_t taille), (descripteur, taille))
     TEMOIN(int, Reserver, (int descripteur, off_t longueur), (descripteur, longueur))
     TEMOIN(int, Synchroniser, (int descripteur), (descripteur))
+    TEMOIN(int, SynchroniserSysteme, (int descripteur), (descripteur))
     TEMOIN(int, Envoyer, (int descripteur, off_t debut, off_t longueur), (descripteur, debut, longueur))
     TEMOIN(int, Fermer, (int descripteur), (descripteur))
     TEMOIN(int, Lier, (int descripteur, int dossier, const char* nom), (descripteur, dossier, nom))
@@ -440,7 +443,8 @@ TEST(LotGaranties, LEntreeStandardPasseChaqueAppelAuSystemeDonne) {
   systeme.Ouvrir(-1, "absent", -1, 0); systeme.Lire(-1, tampon, sizeof tampon);
   systeme.LireA(-1, tampon, sizeof tampon, 0); systeme.Ecrire(-1, tampon, sizeof tampon);
   systeme.EcrireA(-1, tampon, sizeof tampon, 0); systeme.Deplacer(-1, 0, -1); systeme.Tronquer(-1, 0);
-  systeme.Reserver(-1, 0); systeme.Synchroniser(-1); systeme.Envoyer(-1, 0, 0); systeme.Fermer(-1);
+  systeme.Reserver(-1, 0); systeme.Synchroniser(-1);
+  systeme.SynchroniserSysteme(-1); systeme.Envoyer(-1, 0, 0); systeme.Fermer(-1);
   systeme.Lier(-1, -1, "absent"); systeme.Renommer(-1, "absent", "absent"); systeme.Supprimer(-1, "absent");
   systeme.Etat(-1, etat); systeme.EtatNom(-1, "absent", etat, -1); systeme.LireLien("absent", tampon, sizeof tampon);
   systeme.Resoudre("absent", resolu); systeme.Acceder(-1, "absent", -1); systeme.ChangerProprietaire(-1, 0, 0);
@@ -449,13 +453,48 @@ TEST(LotGaranties, LEntreeStandardPasseChaqueAppelAuSystemeDonne) {
   systeme.EcrireAttribut(-1, "absent", tampon, sizeof tampon); systeme.SupprimerAttribut(-1, "absent");
   systeme.LireDrapeaux(-1, drapeaux); systeme.EcrireDrapeaux(-1, -1); systeme.EssayerVerrou(-1, F_RDLCK);
   systeme.Maintenant(); systeme.Patienter(0ns); systeme.LimiteTaille();
-  EXPECT_EQ(temoin.vus.size(), 31u);  // every call of the seam
+  EXPECT_EQ(temoin.vus.size(), 32u);  // every call of the seam
   temoin.vus.clear();
   const int d = systeme.Ouvrir(AT_FDCWD, "-", O_RDONLY, 0);
   EXPECT_GE(d, 0);
   EXPECT_TRUE(temoin.vus.empty());
   systeme.Fermer(d);
   EXPECT_EQ(temoin.vus, std::set<std::string>{"Fermer"});
+}
+
+// A run of several files goes through the system it is given for every
+// call it makes on the outputs: --sync's syncfs, and the look for a result
+// that appeared while the run went on.
+TEST(LotGaranties, UnLotPasseParLeSystemeDonne) {
+  struct SystemeDuLot : SystemeEnPanne {
+    std::string apparu;  // a name said to exist once the checks are done
+    int synchronisations = 0;
+    int SynchroniserSysteme(int descripteur) override {
+      ++synchronisations;
+      (void)descripteur;
+      errno = EIO;
+      return -1;
+    }
+    int EtatNom(int dossier, const char* nom, struct stat& etat, int drapeaux) override {
+      if (apparu == nom) return SystemeEnPanne::EtatNom(dossier, "/", etat, drapeaux);
+      return SystemeEnPanne::EtatNom(dossier, nom, etat, drapeaux);
+    }
+  } systeme;
+  const std::string entrees = DossierTemporaire(), sorties = DossierTemporaire() + "/sorties";
+  for (const char* nom : {"a.bmp", "b.bmp"})
+    EcrireFichier(entrees + "/" + nom, FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+  systeme.apparu = sorties + "/b.bmp";
+  const CommandeLot commande = AnalyserArguments({entrees, "negatif", "-d", sorties, "--sync", "-j", "1"});
+  std::ostringstream sortie, erreurs;
+  EXPECT_EQ(ExecuterLot(commande, ",", sortie, erreurs, false, systeme), STATUT_ES);
+  EXPECT_EQ(systeme.synchronisations, 1);
+  EXPECT_NE(erreurs.str().find("« " + sorties + "/b.bmp » est apparu pendant le traitement"), std::string::npos)
+      << erreurs.str();
+  EXPECT_NE(erreurs.str().find("synchronisation de « " + sorties + " » impossible (" + CauseSysteme(EIO) + ")"),
+            std::string::npos)
+      << erreurs.str();
+  EXPECT_TRUE(fs::exists(sorties + "/a.bmp"));
+  EXPECT_FALSE(fs::exists(sorties + "/b.bmp"));
 }
 
 }  // namespace
