@@ -10,14 +10,22 @@
 
 namespace {
 
-std::vector<char> NomsAttributs(SystemeFichiers& systeme, int descripteur) {
+// The names of the extended attributes of `descripteur`: 0, or errno. Only
+// a file system without them has none; a listing that fails (EIO, ENOMEM)
+// is a failure, never taken for "no attributes", which would drop ACLs.
+int NomsAttributs(SystemeFichiers& systeme, int descripteur, std::vector<char>& noms) {
+  noms.clear();
   for (;;) {
     const ssize_t taille = systeme.ListerAttributs(descripteur, nullptr, 0);
-    if (taille <= 0) return {};
-    std::vector<char> noms(std::size_t(taille) + 1);
+    if (taille < 0) return errno == ENOTSUP ? 0 : errno;
+    if (taille == 0) return 0;
+    noms.resize(std::size_t(taille) + 1);
     const ssize_t n = systeme.ListerAttributs(descripteur, noms.data(), noms.size());
-    if (n >= 0) return std::vector<char>(noms.begin(), noms.begin() + n);
-    if (errno != ERANGE) return {};
+    if (n >= 0) {
+      noms.resize(std::size_t(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
   }
 }
 
@@ -61,14 +69,15 @@ int DrapeauxModifiables(SystemeFichiers& systeme, int descripteur) {
 int CopierAttributs(SystemeFichiers& systeme, int original, const struct stat& etat, int copie, bool* aRedonner) {
   if (systeme.ChangerProprietaire(copie, etat.st_uid, etat.st_gid) != 0) return errno;
   if (systeme.ChangerMode(copie, etat.st_mode & 07777) != 0) return errno;
-  const std::vector<char> noms = NomsAttributs(systeme, original);
+  std::vector<char> noms, recus;
+  if (const int erreur = NomsAttributs(systeme, original, noms); erreur != 0) return erreur;
   const std::set<std::string_view> anciens = Ensemble(noms);
   if (aRedonner != nullptr)
     *aRedonner = (etat.st_mode & (S_ISUID | S_ISGID)) != 0 || anciens.count("security.capability") != 0;
   // Attributes the folder gave the new file that the old one has not (a
   // default ACL) go; the others take the old values. A security label is
   // never removed (the system refuses it), only given the old value.
-  const std::vector<char> recus = NomsAttributs(systeme, copie);
+  if (const int erreur = NomsAttributs(systeme, copie, recus); erreur != 0) return erreur;
   for (const std::string_view nom : Ensemble(recus))
     if (!anciens.count(nom) && systeme.SupprimerAttribut(copie, nom.data()) != 0 && errno != ENODATA) return errno;
   std::vector<char> valeur, actuelle;

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -258,6 +259,47 @@ TEST(Reecriture, SansVerrousPossiblesRienNAttend) {
   EXPECT_TRUE(lecture.Ouvrir(cible));
   EXPECT_EQ(systeme.attendu, 0ns);
   EXPECT_EQ(LireFichier(dossier + "/g.bmp"), NOUVEAU);
+}
+
+// Listing the extended attributes fails (EIO) from each listing a save
+// makes on: the save is refused with the file as it was, or goes on in
+// place; it never replaces the file by one without its attributes.
+TEST(Reecriture, UneListeDAttributsEnEchecNePerdRien) {
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = dossier + "/f.bmp";
+  const auto preparer = [&] {
+    EcrireFichier(cible, ANCIEN);
+    return ::setxattr(cible.c_str(), "user.krova", "valeur", 6, 0) == 0;
+  };
+  if (!preparer()) GTEST_SKIP() << "the file system keeps no user attribute here";
+  struct SystemeCompteur : SystemeEnPanne {
+    int listes = 0;
+    ssize_t ListerAttributs(int descripteur, char* noms, std::size_t taille) override {
+      ++listes;
+      return SystemeEnPanne::ListerAttributs(descripteur, noms, taille);
+    }
+  } compteur;
+  EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), compteur);
+  ASSERT_GT(compteur.listes, 0);
+  for (int k = 0; k < compteur.listes; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(preparer());
+    PannesFichiers pannes;
+    pannes.listeAttributsApres = k;
+    SystemeEnPanne systeme(pannes);
+    bool refuse = false;
+    try {
+      EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
+    } catch (const EInOutError& e) {
+      refuse = true;
+      EXPECT_EQ(e.Cause, CauseSysteme(EIO));
+    }
+    EXPECT_EQ(LireFichier(cible), refuse ? ANCIEN : NOUVEAU);
+    char valeur[16] = {};
+    EXPECT_EQ(::getxattr(cible.c_str(), "user.krova", valeur, sizeof valeur), 6);
+    EXPECT_EQ(std::string(valeur), "valeur");
+    EXPECT_EQ(Noms(dossier), std::vector<std::string>{"f.bmp"});
+  }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ struct PannesFichiers {
   bool synchronisation = false;           // fsync and syncfs fail
   bool sansFichierAnonyme = false;        // the file system has no unnamed temporaries
   int erreurEcriture = ENOSPC;
+  // Listing a file's extended attributes fails with this errno from the
+  // listing numbered listeAttributsApres on (0 for the first), -1: never.
+  int listeAttributsApres = -1;
+  int erreurListe = EIO;
 };
 
 class SystemeEnPanne : public SystemeFichiers {
@@ -64,6 +68,10 @@ class SystemeEnPanne : public SystemeFichiers {
     const int resultat = SystemeFichiers::Fermer(descripteur);
     return pannes.fermeture ? Erreur(EIO) : resultat;
   }
+  ssize_t ListerAttributs(int descripteur, char* noms, std::size_t taille) override {
+    if (pannes.listeAttributsApres >= 0 && FListes++ >= pannes.listeAttributsApres) return Erreur(pannes.erreurListe);
+    return SystemeFichiers::ListerAttributs(descripteur, noms, taille);
+  }
   int Lier(int descripteur, int dossier, const char* nom) override {
     if (pannes.renommage) return Erreur(EACCES);
     return SystemeFichiers::Lier(descripteur, dossier, nom);
@@ -76,6 +84,7 @@ class SystemeEnPanne : public SystemeFichiers {
   PannesFichiers pannes;
 
  private:
+  int FListes = 0;  // the listings of extended attributes so far
   static int Erreur(int numero) {
     errno = numero;
     return -1;
