@@ -130,19 +130,16 @@ struct Cible {
   Cible(SystemeFichiers& s, const std::string& donne, CiblesAdmises a) : systeme(s), nomDonne(donne), admises(a) {}
   Cible(Cible&& autre) noexcept
       : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), admises(autre.admises),
-        chemin(std::move(autre.chemin)), nom(std::move(autre.nom)), dossier(std::exchange(autre.dossier, -1)),
+        chemin(std::move(autre.chemin)), nom(std::move(autre.nom)), dossier(autre.systeme, autre.dossier.Lacher()),
         etat(autre.etat), groupe(autre.groupe) {}
   Cible& operator=(Cible&&) = delete;
-  ~Cible() {
-    if (dossier >= 0) systeme.Fermer(dossier);
-  }
 
   SystemeFichiers& systeme;
   std::string nomDonne;  // the name as given, for messages
   CiblesAdmises admises;
   std::string chemin;    // the file actually written (links followed)
   std::string nom;       // its last component
-  int dossier = -1;      // its folder
+  Descripteur dossier{systeme};  // its folder
   struct stat etat {};   // the file as it was (regular files only)
   GroupeRemplacements* groupe = nullptr;  // where a replacement by rename waits for its commit, if any
 

@@ -47,8 +47,7 @@ void GroupeRemplacements::Ajouter(Cible& cible, std::unique_ptr<Temporaire> temp
     // The folder is held already: the target's own descriptor closes with it.
     temporaire->Rattacher(FDossiers[rang]->descripteur);
   } else {
-    FDossiers.push_back(std::make_unique<Dossier>(FSysteme, cible.dossier, etat));
-    cible.dossier = -1;
+    FDossiers.push_back(std::make_unique<Dossier>(FSysteme, cible.dossier.Lacher(), etat));
   }
   FMembres.push_back({cible.nomDonne, cible.nom, rang, std::move(temporaire)});
   FOctets += octets;

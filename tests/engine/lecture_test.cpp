@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/EInOutError.h"
+#include "platform/Fichiers.h"
 #include "support/Enregistreur.h"
 #include "support/FabriqueBmp.h"
 
@@ -317,5 +320,23 @@ TEST(Lecture, CeQuiNestPasUnFichierOrdinaireEstInexistant) {
     }
     EXPECT_FALSE(t.bitmap.FCharge);
     EXPECT_EQ(t.bitmap.FPixels, pixels);
+  }
+}
+
+// A position no file can have is refused as an invalid argument, whatever
+// errno held before (a stale value would name another failure).
+TEST(Lecture, UnePositionImpossibleDitSaPropreCause) {
+  const std::string chemin = DossierTemporaire() + "/f.bmp";
+  EcrireFichier(chemin, {'B', 'M'});
+  FichierLecture fichier;
+  ASSERT_TRUE(fichier.Ouvrir(chemin));
+  for (const int avant : {0, ENOSPC, EACCES}) {
+    errno = avant;
+    try {
+      fichier.Positionner(UINT64_MAX);
+      ADD_FAILURE() << "pas refusé";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Cause, CauseSysteme(EINVAL)) << avant;
+    }
   }
 }
