@@ -60,7 +60,7 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
     const size_t debut = o.size();
     const size_t longueur = std::min(size_t(stride), limite - debut);
     o.resize(debut + longueur, d.remplissage);
-    if (size_t(r) < d.lignes.size()) {
+    if (size_t(r) < d.lignes.size() && !d.lignes[size_t(r)].empty()) {
       const auto& source = d.lignes[size_t(r)];
       std::memcpy(o.data() + debut, source.data(), std::min(source.size(), longueur));
     }
