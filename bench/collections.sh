@@ -143,3 +143,7 @@ PY
 
 # Trees of 100,000 and 1,000,000 files: a list against the folder form and peers.
 "$BENCH_DIR/arbres.sh" "$BUILD_DIR" "$TOOL_RUNS"
+
+# The same tree and 200 large files replaced against created, and against
+# peers over existing outputs; system calls and CPU of one new file.
+"$BENCH_DIR/remplacements.sh" "$BUILD_DIR" "$RUNS"

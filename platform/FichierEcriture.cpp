@@ -111,8 +111,12 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
     return NouvelleEcritureDirecte(std::move(cible), descripteur);
   }
 
-  // A regular file: the one the name leads to is replaced.
-  if (systeme.Resoudre(donne.c_str(), cible.chemin) != 0) cible.Echec(errno);
+  // A regular file: the one the name leads to is replaced (where only
+  // regular files are admitted, the name itself, which is no link).
+  if (ordinaires)
+    cible.chemin = donne;
+  else if (systeme.Resoudre(donne.c_str(), cible.chemin) != 0)
+    cible.Echec(errno);
   if (systeme.Acceder(AT_FDCWD, cible.chemin.c_str(), W_OK) != 0) cible.Echec(errno);
   OuvrirDossier(cible);
   // Its metadata is read from a descriptor, so that it is the file whose

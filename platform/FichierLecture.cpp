@@ -31,6 +31,11 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
     if (erreur == ENOENT || erreur == ENOTDIR || erreur == ENAMETOOLONG || erreur == ELOOP) return false;
     throw EInOutError::DepuisErrno(erreur, nom);
   }
+  // Shared: readers do not wait for each other, only for an in-place
+  // rewrite; the kind and the size are taken once the lock is held, in one
+  // call. A file system without locks is read as it is; what is not a
+  // regular file is refused as such whatever the lock gave.
+  const bool verrouille = Verrouiller(FSysteme, FDescripteur, F_RDLCK) == 0 || errno != EAGAIN;
   struct stat etat;
   if (FSysteme.Etat(FDescripteur, etat) != 0) {
     const int erreur = errno;
@@ -41,17 +46,9 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
     Fermer();
     return false;
   }
-  // Shared: readers do not wait for each other, only for an in-place
-  // rewrite; the size is taken once the lock is held. A file system without
-  // locks is read as it is.
-  if (Verrouiller(FSysteme, FDescripteur, F_RDLCK) != 0 && errno == EAGAIN) {
+  if (!verrouille) {
     Fermer();
     throw ErreurFichier(EAGAIN, nom, CAUSE_VERROU);
-  }
-  if (FSysteme.Etat(FDescripteur, etat) != 0) {
-    const int erreur = errno;
-    Fermer();
-    throw EInOutError::DepuisErrno(erreur, nom);
   }
   // A file an in-place rewrite left torn is not read as if it were whole.
   try {

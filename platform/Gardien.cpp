@@ -101,17 +101,32 @@ void SignalRecu(int signal) {
   errno = erreur;
 }
 
+// The names' letters come from a generator each thread seeds once from the
+// system (a call per name would be one more system call per save); a name
+// taken already, by another process that drew the same, is tried again.
+thread_local std::uint64_t tGraine = 0;  // 0: not seeded yet
+
+std::uint64_t Hasard() {
+  if (tGraine == 0) {
+    if (::getrandom(&tGraine, sizeof tGraine, GRND_NONBLOCK) != ssize_t(sizeof tGraine)) {
+      struct timespec t;
+      ::clock_gettime(CLOCK_MONOTONIC, &t);
+      tGraine = std::uint64_t(t.tv_nsec) ^ (std::uint64_t(::getpid()) << 20) ^ std::uint64_t(t.tv_sec);
+    }
+    tGraine |= 1;
+  }
+  // splitmix64
+  std::uint64_t z = tGraine += 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
 std::string NomAleatoire() {
   static const char LETTRES[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char hasard[6];
-  if (::getrandom(hasard, sizeof hasard, GRND_NONBLOCK) != ssize_t(sizeof hasard)) {
-    struct timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    std::uint64_t v = std::uint64_t(t.tv_nsec) ^ (std::uint64_t(::getpid()) << 20) ^ std::uint64_t(t.tv_sec);
-    for (unsigned char& h : hasard) h = static_cast<unsigned char>(v), v >>= 8;
-  }
+  std::uint64_t v = Hasard();
   std::string nom = ".krova-";
-  for (unsigned char h : hasard) nom += LETTRES[h % (sizeof LETTRES - 1)];
+  for (int i = 0; i < 6; ++i, v >>= 8) nom += LETTRES[(v & 0xFF) % (sizeof LETTRES - 1)];
   return nom;
 }
 
