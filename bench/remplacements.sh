@@ -90,8 +90,11 @@ def mesures(source, tag):
             # Outputs made once (the tree mirrored), then replaced at every run.
             remplir = f"(cd {source} && find . -type d -exec mkdir -p ../s-{n}/{{}} \\;) && {c}"
             m.append((n, texte + (" ; sync -f" if synchro else ""), plein(n, remplir),
-                      c + (f" ; sync -f s-{n}" if synchro else "")))
+                      c + (f" ; sync -f {work}/s-{n}" if synchro else "")))
     return m
+
+def r(a, b):
+    return "—" if a is None or b is None or b <= 0 else f"{a / b:.2f}"
 
 def chrono(commande):
     avant = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -116,7 +119,6 @@ def banc(source, tag, fichiers):
                 cpus[nom].append(cpu)
     med = lambda v: statistics.median(v) if v else None
     f = lambda v: "—" if v is None else f"{v:.3f}"
-    r = lambda a, b: "—" if a is None or b is None or b == 0 else f"{a / b:.2f}"
     creer, remplacer = med(murs["creer"]), med(murs["remplacer"])
     print(f"| {fichiers} | mur s (médiane) | CPU s (médiane) | / krova-lot créant | / krova-lot remplaçant |")
     print("|---|---:|---:|---:|---:|")
@@ -128,30 +130,37 @@ def banc(source, tag, fichiers):
 banc("arbre", "arbre", f"{nombre} fichiers 64 × 48 en 100 dossiers")
 banc("grands", "grands", "200 fichiers 1000 × 750")
 
-# System calls and CPU per new file, krova-lot (one worker) against cp -r,
-# on the first folder of the tree.
+# System calls and CPU per new file, krova-lot (one worker) against cp -r:
+# the difference between a folder of 2N files and one of N, over N, so that
+# what a process costs to start is left out.
 if avec("strace"):
+    par = max(nombre // 100, 10)
+    for dossier, n in (("un", par), ("deux", 2 * par)):
+        os.makedirs(dossier)
+        for i in range(n):
+            shutil.copyfile("petit.bmp", f"{dossier}/image-{i:06}.bmp")
     def appels(commande):
         sh(f"rm -rf s-appels && mkdir s-appels && strace -f -c -o appels.txt {commande}")
         for ligne in open("appels.txt"):
             champs = ligne.split()
             if champs and champs[-1] == "total":
                 return int(champs[3])
-        return None
-    par = nombre // 100
-    lot_appels = appels(f"'{lot}' arbre/d000 negatif -d s-appels -j 1")
-    cp_appels = appels("cp -r arbre/d000/. s-appels/")
+        return 0
     def cpu(commande):
         v = []
         for _ in range(tours):
-            sh("rm -rf s-c && mkdir s-c")
+            sh("rm -rf s-appels && mkdir s-appels")
             v.append(chrono(commande)[1])
         return statistics.median(v)
-    cpu_lot = cpu(f"'{lot}' arbre/d000 negatif -d s-c -j 1")
-    cpu_cp = cpu("cp -r arbre/d000/. s-c/")
-    print(f"| un nouveau fichier ({par} dans un dossier, un fil) | appels système | CPU µs |")
+    lot_c = lambda d: f"'{lot}' {d} negatif -d s-appels -j 1"
+    cp_c = lambda d: f"cp -r {d}/. s-appels/"
+    lot_appels = (appels(lot_c("deux")) - appels(lot_c("un"))) / par
+    cp_appels = (appels(cp_c("deux")) - appels(cp_c("un"))) / par
+    lot_cpu = (cpu(lot_c("deux")) - cpu(lot_c("un"))) / par
+    cp_cpu = (cpu(cp_c("deux")) - cpu(cp_c("un"))) / par
+    print(f"| un nouveau fichier (dossiers de {2 * par} et {par} fichiers, un fil) | appels système | CPU µs |")
     print("|---|---:|---:|")
-    print(f"| krova-lot negatif | {lot_appels / par:.1f} | {cpu_lot / par * 1e6:.0f} |")
-    print(f"| cp -r | {cp_appels / par:.1f} | {cpu_cp / par * 1e6:.0f} |")
-    print(f"| rapport | {lot_appels / cp_appels:.2f} | {cpu_lot / cpu_cp:.2f} |")
+    print(f"| krova-lot negatif | {lot_appels:.1f} | {lot_cpu * 1e6:.0f} |")
+    print(f"| cp -r | {cp_appels:.1f} | {cp_cpu * 1e6:.0f} |")
+    print(f"| rapport | {r(lot_appels, cp_appels)} | {r(lot_cpu, cp_cpu)} |")
 PY
