@@ -266,8 +266,10 @@ class TestReduire : public QObject {
     QVERIFY(FMessages->messages.empty());
   }
 
-  // Diffusion on by default: turned off and on, the preview follows.
+  // Diffusion on by default: turned off and on, the preview follows; the
+  // edited image stays as it was until OK, and after Annuler.
   void apercuSuitLaDiffusion() {
+    const std::vector<uint8_t> avant = Pixels(*FrmPrincipal->FBitmap);
     QVERIFY(Piloter(QStringLiteral("N1bitparPixel1"), [&] {
       const QImage avec = FrmReduire->ImgReduitPreview->Picture();
       FrmReduire->cbDiffusion->click();
@@ -275,7 +277,13 @@ class TestReduire : public QObject {
       QVERIFY(sans != avec);
       FrmReduire->cbDiffusion->click();
       QCOMPARE(FrmReduire->ImgReduitPreview->Picture(), avec);
+      QCOMPARE(Pixels(*FrmPrincipal->FBitmap), avant);
+      QTest::mouseClick(FrmReduire->BitBtnAnnuler, Qt::LeftButton);
+      QVERIFY(!FrmReduire->isVisible());
     }));
+    QCOMPARE(int(FrmPrincipal->FBitmap->FNbBpp), 24);
+    QCOMPARE(Pixels(*FrmPrincipal->FBitmap), avant);
+    QVERIFY(!FrmPrincipal->findChild<QAction*>(QStringLiteral("Annuler"))->isEnabled());
   }
 
   // A palette from a .krv file: its colours as given; a file cancelled or
