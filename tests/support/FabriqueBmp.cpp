@@ -1,5 +1,7 @@
 #include "support/FabriqueBmp.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,7 +64,8 @@ std::vector<uint8_t> FabriquerBmp(const DescriptionBmp& d) {
     o.resize(debut + longueur, d.remplissage);
     if (size_t(r) < d.lignes.size() && !d.lignes[size_t(r)].empty()) {
       const auto& source = d.lignes[size_t(r)];
-      std::memcpy(o.data() + debut, source.data(), std::min(source.size(), longueur));
+      // copy_n, not memcpy: an empty row has no data pointer to copy from.
+      std::copy_n(source.begin(), std::min(source.size(), longueur), o.begin() + std::ptrdiff_t(debut));
     }
   }
   o.insert(o.end(), d.apres.begin(), d.apres.end());
