@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int64_t TUILE = 32;  // pixels on a tile's side
+// Whole-byte pixels: 128 result rows (consecutive source columns, which share
+// cache lines) by 32 result pixels (source rows); measured faster than square
+// tiles, and 8 or 64 source rows at once fall into the same cache sets.
+constexpr int64_t TUILE_R = 128, TUILE_X = 32;
 
 // Where pixel x' of row r' of the turned image comes from (rows bottom first).
 struct Source {
@@ -41,9 +45,9 @@ void TournerOctets(const TFichierBitmap& b, const Source& s, uint8_t* d, int64_t
   // Turning right, pixel x' of row r' is pixel W-1-r' of source row x';
   // turning left, pixel r' of source row H-1-x'.
   const int64_t pasColonne = s.droite ? pasSource : -pasSource;
-  for (int64_t r0 = 0; r0 < h; r0 += TUILE)
-    for (int64_t x0 = 0; x0 < l; x0 += TUILE) {
-      const int64_t r1 = std::min(r0 + TUILE, h), x1 = std::min(x0 + TUILE, l);
+  for (int64_t r0 = 0; r0 < h; r0 += TUILE_R)
+    for (int64_t x0 = 0; x0 < l; x0 += TUILE_X) {
+      const int64_t r1 = std::min(r0 + TUILE_R, h), x1 = std::min(x0 + TUILE_X, l);
       for (int64_t r = r0; r < r1; ++r) {
         uint8_t* q = d + r * pas + x0 * P;
         const uint8_t* p = b.FPixels + s.Ligne(x0) * pasSource + s.Colonne(r) * P;

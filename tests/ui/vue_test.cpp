@@ -200,7 +200,10 @@ class TestVue : public QObject {
       d.palette = PaletteRampe(256);
       d.palette[9] = {30, 20, 10, 0};
     }
-    if (nbBpp == 32) d = Description(4, 3, 32, {{}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 99}, {}});
+    if (nbBpp == 32) {
+      const std::vector<uint8_t> noire(16, 0);
+      d = Description(4, 3, 32, {noire, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 99, 0, 0, 0, 0}, noire});
+    }
     Ouvrir(d);
     Declencher("TailleReelle");
     Declencher("ZoomAvant");
