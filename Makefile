@@ -17,7 +17,7 @@ DEB_PACKAGES = dpkg-dev file lintian
 .DEFAULT_GOAL := build
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-sanitize bench fuzz install deb clean
+.PHONY: deps configure build run test test-sanitize test-cross bench fuzz install deb clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -57,6 +57,41 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The engine, krova-lot, krova-gen and their tests cross-built for another
+# Debian architecture by Debian's cross compiler (GoogleTest from its
+# sources), and run under qemu-user: ARCH=arm64, armhf, i386, ppc64el,
+# riscv64 or s390x. i386 code runs on the amd64 kernel itself, through the
+# target's loader: qemu-i386 hangs in pthread_create. The editor and
+# krova-lot's drawings need Qt and are built on amd64 only (Qt of another
+# architecture cannot be installed beside amd64's). Not run there: what qemu
+# cannot emulate (a real-time signal during a rewrite; a program started by a
+# test, which would need binfmt_misc; an address-space limit, which qemu's
+# own mappings exhaust), and the exhaustive comparison with the x87 format,
+# run on amd64.
+ARCH ?= s390x
+TRIPLET_arm64 = aarch64-linux-gnu
+TRIPLET_armhf = arm-linux-gnueabihf
+TRIPLET_i386 = i686-linux-gnu
+TRIPLET_ppc64el = powerpc64le-linux-gnu
+TRIPLET_riscv64 = riscv64-linux-gnu
+TRIPLET_s390x = s390x-linux-gnu
+QEMU_arm64 = aarch64
+QEMU_armhf = arm
+QEMU_ppc64el = ppc64le
+QEMU_riscv64 = riscv64
+QEMU_s390x = s390x
+TRIPLET = $(TRIPLET_$(ARCH))
+EMULATEUR = $(if $(QEMU_$(ARCH)),qemu-$(QEMU_$(ARCH));-L;/usr/$(TRIPLET),/usr/$(TRIPLET)/lib/ld-linux.so.2;--library-path;/usr/$(TRIPLET)/lib)
+CROSS_PACKAGES = cmake make g++-$(TRIPLET) libgtest-dev $(if $(QEMU_$(ARCH)),qemu-user)
+CROSS_EXCLUS = EcritureSurPlace.ChaqueCasResisteAChaquePanne|FluxStandards.KrovaLotTientSesDescripteursFermes|Memoire\.|GrisX87|Etendu\.
+test-cross:
+	@[ -n "$(TRIPLET)" ] || { echo "make test-cross : ARCH=$(ARCH) inconnue (arm64, armhf, i386, ppc64el, riscv64, s390x)" >&2; exit 2; }
+	$(MAKE) --no-print-directory deps PACKAGES="$(CROSS_PACKAGES)"
+	cmake -S . -B build-$(ARCH) -DCMAKE_TOOLCHAIN_FILE=cmake/Croise.cmake -DKROVA_TRIPLET=$(TRIPLET) \
+	  "-DKROVA_EMULATEUR=$(EMULATEUR)" -DKROVA_QT=OFF $(CMAKE_FLAGS)
+	cmake --build build-$(ARCH) -j $(JOBS)
+	cd build-$(ARCH) && ctest --output-on-failure -j $(JOBS) -E '$(CROSS_EXCLUS)'
+
 # libFuzzer targets built with clang in build-fuzz, each run FUZZ_SECONDS seconds
 # on a corpus seeded by krova-gen (FUZZ_JOBS processes each).
 FUZZ_SECONDS ?= 60
@@ -94,4 +129,4 @@ deb:
 	@ls $(DEB_BUILD)/krova_*_amd64.deb
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(DEB_BUILD)
+	rm -rf $(BUILD) build-sanitize $(DEB_BUILD) $(foreach a,arm64 armhf i386 ppc64el riscv64 s390x,build-$(a))

@@ -271,7 +271,8 @@ int32_t GriserSeizaines32(uint8_t* p, const uint8_t* copie, int32_t n, const Gri
 class GrisParQuatre;
 #endif
 
-void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre* parQuatre) {
+void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris,
+                     [[maybe_unused]] const GrisParQuatre* parQuatre) {
   uint8_t copie[3 * TRONCON];
   uint64_t demies[TRONCON / 64] = {};
   std::memcpy(copie, p, size_t(3 * n));
@@ -292,7 +293,8 @@ void GriserTroncon24(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisPa
 }
 
 // 4-byte pixels, the fourth bytes kept.
-void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris, const GrisParQuatre* parQuatre) {
+void GriserTroncon32(uint8_t* p, int32_t n, const GrisOctets& gris,
+                     [[maybe_unused]] const GrisParQuatre* parQuatre) {
   uint8_t copie[4 * TRONCON];
   uint64_t demies[TRONCON / 64] = {};
   std::memcpy(copie, p, size_t(4 * n));

@@ -48,7 +48,7 @@ void ParcourirLignes(const TFichierBitmap& b, uint32_t* mots, F f) {
   const DecodeurPixels decodeur(b.Format(), 0);
   const int32_t w = b.FEnteteInfo.biWidth;
   for (int32_t y = b.FEnteteInfo.biHeight - 1; y >= 0; --y) {
-    decodeur.Ligne<4>(b.FPixels + int64_t(y) * b.FTailleLigne, w, reinterpret_cast<uint8_t*>(mots));
+    decodeur.Mots(b.FPixels + int64_t(y) * b.FTailleLigne, w, mots);
     f(y, mots);
   }
 }

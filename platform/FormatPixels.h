@@ -177,6 +177,13 @@ class DecodeurPixels {
     }
   }
 
+  // The first n pixels of a row as 32-bit words in the processor's order.
+  void Mots(const uint8_t* s, int64_t n, uint32_t* d) const {
+    Ligne<4>(s, n, reinterpret_cast<uint8_t*>(d));
+    if constexpr (std::endian::native == std::endian::big)
+      for (int64_t x = 0; x < n; ++x) d[x] = Lire32(reinterpret_cast<const uint8_t*>(d + x));
+  }
+
   // Pixels colonnes[0..n) of a row, as 32-bit words.
   void Colonnes(const uint8_t* s, const int32_t* colonnes, int64_t n, uint32_t* d) const {
     const Pixels r = Regles();

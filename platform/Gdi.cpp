@@ -46,7 +46,7 @@ uint32_t* LigneImage(QImage& image, int64_t y) { return reinterpret_cast<uint32_
 
 // Decodes the first n pixels of a row into a row of the image.
 void DecoderLigne(const DecodeurPixels& d, const uint8_t* ligne, int64_t n, QImage& image, int64_t y) {
-  d.Ligne<4>(ligne, n, image.scanLine(int(y)));
+  d.Mots(ligne, n, LigneImage(image, y));
 }
 
 // Gives the bitmap its pixels in `image`, from the kept rows or black.

@@ -447,7 +447,7 @@ TEST(Fiabilite, EntetesHostiles) {
     SCOPED_TRACE(c.nom);
     std::vector<uint8_t> octets = base;
     auto poser = [&octets](size_t position, uint32_t valeur, size_t taille) {
-      std::memcpy(octets.data() + position, &valeur, taille);
+      for (size_t i = 0; i < taille; ++i) octets[position + i] = uint8_t(valeur >> (8 * i));  // little-endian
     };
     poser(18, uint32_t(c.largeur), 4);
     poser(22, uint32_t(c.hauteur), 4);

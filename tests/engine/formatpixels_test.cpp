@@ -91,6 +91,7 @@ TEST(FormatPixels, ChaqueFormatDecodeEnMots32) {
 
       std::vector<uint32_t> ligne(size_t(n), 0xDEADBEEF);
       d.Ligne<4>(c.ligne.data(), n, reinterpret_cast<uint8_t*>(ligne.data()));
+      for (uint32_t& m : ligne) m = Lire32(reinterpret_cast<const uint8_t*>(&m));  // little-endian words
       EXPECT_EQ(ligne, attendu);
 
       std::vector<uint8_t> octets(size_t(3 * n), 0xEE);
@@ -120,6 +121,7 @@ TEST(FormatPixels, Brut32GardeLesMots) {
   const std::vector<uint8_t> source = Octets32({0x80123456, 0x00ABCDEF});
   std::vector<uint32_t> ligne(2);
   d.Ligne<4>(source.data(), 2, reinterpret_cast<uint8_t*>(ligne.data()));
+  for (uint32_t& m : ligne) m = Lire32(reinterpret_cast<const uint8_t*>(&m));
   EXPECT_EQ(ligne, (std::vector<uint32_t>{0x80123456, 0x00ABCDEF}));
   const int32_t colonne = 1;
   uint32_t pixel = 0;

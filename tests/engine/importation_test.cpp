@@ -437,8 +437,7 @@ TEST(Importation, FichierCourtEstUneErreurDEntreeSortie) {
 
 TEST(Importation, DonneesRleApresLaFinDuFichier) {
   Octets octets = FabriquerImport(Rle(BI_RLE8, 7, 4, FLUX_RLE8));
-  const uint32_t offBits = uint32_t(octets.size() + 1);
-  std::memcpy(octets.data() + 10, &offBits, 4);
+  Ecrire32(octets.data() + 10, uint32_t(octets.size() + 1));
   TFichierBitmap b;
   EXPECT_THROW(Importer(b, octets), EInOutError);
   EXPECT_FALSE(b.FCharge);

@@ -57,7 +57,8 @@ uint64_t EspaceAdresses() {
 }
 
 void LimiterEspace(uint64_t octets) {
-  const rlimit limite{octets, octets};
+  const rlim_t plafond = octets > RLIM_INFINITY ? RLIM_INFINITY : rlim_t(octets);
+  const rlimit limite{plafond, plafond};
   if (::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(90);
 }
 

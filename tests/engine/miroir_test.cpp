@@ -98,7 +98,8 @@ TEST(RenverserHorizontal, ChaquePixelPasseAuRangOppose) {
         for (int x = 0; x < w; ++x)
           ASSERT_EQ(Pixel(apres.data(), bpp, x), Pixel(lignes[size_t(r)].data(), bpp, w - 1 - x))
               << "bpp=" << bpp << " w=" << w << " x=" << x;
-        EXPECT_TRUE(std::equal(apres.begin() + utiles, apres.end(), lignes[size_t(r)].begin() + utiles))
+        EXPECT_TRUE(std::equal(apres.begin() + std::ptrdiff_t(utiles), apres.end(),
+                               lignes[size_t(r)].begin() + std::ptrdiff_t(utiles)))
             << "padding, bpp=" << bpp << " w=" << w;
       }
     }

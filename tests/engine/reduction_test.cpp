@@ -44,8 +44,8 @@ Mots Decoder(const TFichierBitmap& b) {
   const DecodeurPixels d(b.Format(), 0);
   Mots mots(size_t(b.FEnteteInfo.biWidth) * size_t(b.FEnteteInfo.biHeight));
   for (int32_t y = 0; y < b.FEnteteInfo.biHeight; ++y)
-    d.Ligne<4>(b.FPixels + int64_t(y) * b.FTailleLigne, b.FEnteteInfo.biWidth,
-               reinterpret_cast<uint8_t*>(mots.data() + size_t(y) * size_t(b.FEnteteInfo.biWidth)));
+    d.Mots(b.FPixels + int64_t(y) * b.FTailleLigne, b.FEnteteInfo.biWidth,
+           mots.data() + size_t(y) * size_t(b.FEnteteInfo.biWidth));
   return mots;
 }
 

@@ -37,10 +37,7 @@ TEST(TailleFichier, BfSizeSuitLaDispositionEcrite) {
     d.ecart = c.ecart;
     d.apres.assign(c.apres, 0xAB);
     std::vector<uint8_t> octets = FabriquerBmp(d);
-    if (c.bfSize >= 0) {
-      const uint32_t bfSize = uint32_t(c.bfSize);
-      std::memcpy(octets.data() + 2, &bfSize, 4);
-    }
+    if (c.bfSize >= 0) Ecrire32(octets.data() + 2, uint32_t(c.bfSize));
     const std::string dossier = DossierTemporaire();
     EcrireFichier(dossier + "/source.bmp", octets);
     TFichierBitmap b;
