@@ -63,11 +63,12 @@ test-sanitize: deps
 # riscv64 or s390x. i386 code runs on the amd64 kernel itself, through the
 # target's loader: qemu-i386 hangs in pthread_create. The editor and
 # krova-lot's drawings need Qt and are built on amd64 only (Qt of another
-# architecture cannot be installed beside amd64's). Not run there: what qemu
-# cannot emulate (a real-time signal during a rewrite; a program started by a
-# test, which would need binfmt_misc; an address-space limit, which qemu's
-# own mappings exhaust), and the exhaustive comparison with the x87 format,
-# run on amd64.
+# architecture cannot be installed beside amd64's). Not run there: a program
+# started by a test (it would need binfmt_misc), an address-space limit
+# (qemu's own mappings exhaust it), the exhaustive comparison with the x87
+# format (run on amd64), and under qemu what it does not emulate (a real-time
+# signal during a rewrite; the rewrite in place in a read-only folder, whose
+# write qemu-s390x fails with EIO).
 ARCH ?= s390x
 TRIPLET_arm64 = aarch64-linux-gnu
 TRIPLET_armhf = arm-linux-gnueabihf
@@ -81,14 +82,31 @@ QEMU_ppc64el = ppc64le
 QEMU_riscv64 = riscv64
 QEMU_s390x = s390x
 TRIPLET = $(TRIPLET_$(ARCH))
-EMULATEUR = $(if $(QEMU_$(ARCH)),qemu-$(QEMU_$(ARCH));-L;/usr/$(TRIPLET),/usr/$(TRIPLET)/lib/ld-linux.so.2;--library-path;/usr/$(TRIPLET)/lib)
+MULTIARCH = $(if $(filter i386,$(ARCH)),i386-linux-gnu,$(TRIPLET))
+# The target's libraries the engine links, unpacked from their Debian
+# packages (apt-get download) rather than installed: a foreign architecture's
+# -dev packages must have the very versions of amd64's, which the archive
+# does not always offer.
+RACINE = $(CURDIR)/build-$(ARCH)/racine
+RACINE_PAQUETS = libpng-dev libpng16-16 zlib1g-dev zlib1g libjpeg62-turbo-dev libjpeg62-turbo
+LIBS_CIBLE = $(RACINE)/usr/lib/$(MULTIARCH):$(RACINE)/lib/$(MULTIARCH)
+EMULATEUR = $(if $(QEMU_$(ARCH)),qemu-$(QEMU_$(ARCH));-L;/usr/$(TRIPLET);-E;LD_LIBRARY_PATH=$(LIBS_CIBLE),/usr/$(TRIPLET)/lib/ld-linux.so.2;--library-path;/usr/$(TRIPLET)/lib:$(LIBS_CIBLE))
 CROSS_PACKAGES = cmake make g++-$(TRIPLET) libgtest-dev $(if $(QEMU_$(ARCH)),qemu-user)
-CROSS_EXCLUS = EcritureSurPlace.ChaqueCasResisteAChaquePanne|FluxStandards.KrovaLotTientSesDescripteursFermes|Memoire\.|GrisX87|Etendu\.
+CROSS_EXCLUS = FluxStandards.KrovaLotTientSesDescripteursFermes|Memoire\.|GrisX87|Etendu\.$(if $(QEMU_$(ARCH)),|EcritureSurPlace.ChaqueCasResisteAChaquePanne|Fichiers.ChaqueCibleEstTraiteeCommeIlFaut)
 test-cross:
 	@[ -n "$(TRIPLET)" ] || { echo "make test-cross : ARCH=$(ARCH) inconnue (arm64, armhf, i386, ppc64el, riscv64, s390x)" >&2; exit 2; }
 	$(MAKE) --no-print-directory deps PACKAGES="$(CROSS_PACKAGES)"
+	@if [ ! -f $(RACINE)/.complete ]; then \
+	  if ! dpkg --print-foreign-architectures | grep -qx '$(ARCH)'; then \
+	    $(SUDO) dpkg --add-architecture $(ARCH) && $(SUDO) apt-get update -qq; fi; \
+	  rm -rf $(RACINE) && mkdir -p $(RACINE)/paquets && \
+	  (cd $(RACINE)/paquets && apt-get download -qq $(addsuffix :$(ARCH),$(RACINE_PAQUETS))) && \
+	  for p in $(RACINE)/paquets/*.deb; do dpkg-deb -x $$p $(RACINE) || exit 1; done && \
+	  find $(RACINE) -type l -lname '/*' -exec sh -c 'ln -sfn "$$1$$(readlink "$$2")" "$$2"' lien $(RACINE) {} \; && \
+	  touch $(RACINE)/.complete; \
+	fi
 	cmake -S . -B build-$(ARCH) -DCMAKE_TOOLCHAIN_FILE=cmake/Croise.cmake -DKROVA_TRIPLET=$(TRIPLET) \
-	  "-DKROVA_EMULATEUR=$(EMULATEUR)" -DKROVA_QT=OFF $(CMAKE_FLAGS)
+	  -DKROVA_MULTIARCH=$(MULTIARCH) -DKROVA_RACINE=$(RACINE) "-DKROVA_EMULATEUR=$(EMULATEUR)" -DKROVA_QT=OFF $(CMAKE_FLAGS)
 	cmake --build build-$(ARCH) -j $(JOBS)
 	cd build-$(ARCH) && ctest --output-on-failure -j $(JOBS) -E '$(CROSS_EXCLUS)'
 

@@ -11,6 +11,17 @@
 
 namespace {
 
+// The file header, the info header and the masks (when given) as little-endian bytes, in one block.
+bool EcrireEntetes(const std::function<bool(const void*, std::size_t)>& ecrire, const BITMAPFILEHEADER& entete,
+                   const BITMAPINFOHEADER& info, const uint32_t* masques) {
+  uint8_t octets[TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + EnteteInfo::OCTETS_MASQUES];
+  CoderEnteteFichier(entete, octets);
+  CoderEnteteInfo(info, octets + TAILLE_FICHIER_ENTETE);
+  for (int i = 0; masques != nullptr && i < 3; ++i)
+    Ecrire32(octets + TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + 4 * i, masques[i]);
+  return ecrire(octets, TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + (masques != nullptr ? EnteteInfo::OCTETS_MASQUES : 0));
+}
+
 // The RLE form of the image: its headers and stream.
 bool EcrireRle(const TFichierBitmap& b, const std::function<bool(const void*, std::size_t)>& ecrire) {
   const bool quatre = b.FEnteteInfo.biBitCount == 4;
@@ -25,7 +36,7 @@ bool EcrireRle(const TFichierBitmap& b, const std::function<bool(const void*, st
   entete.bfOffBits = uint32_t(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + uint32_t(b.FTaillePalette));
   const uint64_t taille = uint64_t(entete.bfOffBits) + flux.size();
   entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
-  return ecrire(&entete, sizeof entete) && ecrire(&info, sizeof info) &&
+  return EcrireEntetes(ecrire, entete, info, nullptr) &&
          (b.FTaillePalette <= 0 || ecrire(b.FPalette, size_t(b.FTaillePalette))) &&
          (flux.empty() || ecrire(flux.data(), flux.size()));
 }
@@ -47,13 +58,8 @@ bool TFichierBitmap::EcrireBlocs(const std::function<bool(const void*, std::size
   const uint64_t taille = uint64_t(entete.bfOffBits) + uint64_t(FTailleImage);
   if (entete.bfOffBits != FEnteteFichier.bfOffBits || entete.bfSize > taille)
     entete.bfSize = taille > UINT32_MAX ? UINT32_MAX : uint32_t(taille);
-  // Headers and masks as little-endian bytes, one block.
-  uint8_t octets[TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + 12];
-  CoderEnteteFichier(entete, octets);
-  CoderEnteteInfo(FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo, octets + TAILLE_FICHIER_ENTETE);
   const uint32_t masques[3] = {FMasqueRouge, FMasqueVert, FMasqueBleu};
-  for (int i = 0; i < 3; ++i) Ecrire32(octets + TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + 4 * i, masques[i]);
-  return ecrire(octets, TAILLE_FICHIER_ENTETE + TAILLE_INFO_ENTETE + (FMasques ? 12 : 0)) &&
+  return EcrireEntetes(ecrire, entete, FInfo != nullptr ? FInfo->bmiHeader : FEnteteInfo, FMasques ? masques : nullptr) &&
          (FTaillePalette <= 0 || ecrire(FPalette, size_t(FTaillePalette))) &&
          (FTailleImage <= 0 || ecrire(FPixels, size_t(FTailleImage)));
 }

@@ -9,6 +9,7 @@
 
 #include "cli/Lot.h"
 #include "engine/FichierBitmap.h"
+#include "platform/OctetsLE.h"
 #include "support/FabriqueBmp.h"
 #include "support/FabriqueImages.h"
 
@@ -77,8 +78,7 @@ TEST(LotReductions, DuPngAuBitmapRle) {
       << erreurs.str();
   const std::vector<uint8_t> octets = LireFichier(bmp);
   ASSERT_GE(octets.size(), 54u);
-  uint32_t compression;
-  std::memcpy(&compression, octets.data() + 30, 4);
+  const uint32_t compression = Lire32(octets.data() + 30);
   EXPECT_EQ(compression, BI_RLE8);
   TFichierBitmap relu;
   relu.ImporterFichier(bmp);

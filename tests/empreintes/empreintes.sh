@@ -43,7 +43,17 @@ operations=(
   "24bits"
   "32bits"
   "32bits 7"
+  "8bits"
+  "8bits 17 sans-tramage"
+  "8bits gris"
+  "4bits"
+  "4bits vga sans-tramage"
+  "1bit"
+  "1bit gris sans-tramage"
+  "16bits 565"
+  "16bits 555 sans-tramage"
   "griser 77 ajuster 13 0 -13 horizontal 32bits 9"
+  "pivoter-droite 8bits 40 vertical"
 )
 
 resultat=$dossier/table
@@ -63,6 +73,10 @@ done
 rm -rf "$dossier/sortie"
 lancer "${emulateur[@]}" "$lot" importer "$dossier/autres" 24bits -d "$dossier/sortie"
 empreintes "importer 24bits" "$dossier/sortie"
+# Written in RLE.
+rm -rf "$dossier/sortie"
+lancer "${emulateur[@]}" "$lot" "$dossier/corpus" 8bits --rle -d "$dossier/sortie"
+empreintes "8bits --rle" "$dossier/sortie"
 
 if [ "$mode" = --ecrire ]; then
   cp "$resultat" "$table"

@@ -6,6 +6,7 @@
 #include "engine/FichierBitmap.h"
 #include "support/Charger.h"
 #include "support/FabriqueBmp.h"
+#include "platform/OctetsLE.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ TEST(EcritureRle, RelueAuxMemesPixels) {
         Charger(b, Description(largeur, hauteur, uint16_t(profondeur), lignes));
         b.FEcrireRle = true;
         const Octets fichier = Compresse(b);
-        uint32_t compression, tailleImage, decalage;
-        std::memcpy(&compression, fichier.data() + 30, 4);
-        std::memcpy(&tailleImage, fichier.data() + 34, 4);
-        std::memcpy(&decalage, fichier.data() + 10, 4);
+        const uint32_t compression = Lire32(fichier.data() + 30), tailleImage = Lire32(fichier.data() + 34),
+                       decalage = Lire32(fichier.data() + 10);
         EXPECT_EQ(compression, profondeur == 8 ? BI_RLE8 : BI_RLE4);
         EXPECT_EQ(fichier.size(), size_t(decalage) + tailleImage);
         // Never much larger: at most the rows plus an end of line and a code a row.
