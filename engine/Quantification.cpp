@@ -63,7 +63,6 @@ Histogramme::Histogramme() : FCases(size_t(COTE) * COTE * COTE) {}
 
 namespace {
 
-using Case = Histogramme::Case;
 constexpr int COTE = 65;
 
 // A box of cells: (r0, r1] x (g0, g1] x (b0, b1] in the margin-indexed cube.
@@ -139,24 +138,56 @@ bool Egales(const RGBQUAD& a, const RGBQUAD& b) {
   return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
 }
 
-// Lloyd iterations over the cells (each a point at its mean, weighted by its
-// pixels) until the table stops moving; an entry left without cells keeps its colour.
-void Affiner(const std::vector<Case>& cellules, std::vector<RGBQUAD>& table) {
+int64_t Ecart(const RGBQUAD& a, const RGBQUAD& b) {
+  return Carre(int64_t(a.rgbRed) - b.rgbRed) + Carre(int64_t(a.rgbGreen) - b.rgbGreen) +
+         Carre(int64_t(a.rgbBlue) - b.rgbBlue);
+}
+
+// Lloyd iterations over the points (each at its mean, weighted by its
+// pixels) until the table stops moving. An entry left without points, and
+// each one the table lacks to reach `nombre`, goes to the point whose pixels
+// are worst served (the first of equals).
+void Affiner(const std::vector<Case>& points, std::vector<RGBQUAD>& table, size_t nombre) {
   constexpr int ITERATIONS = 16;
+  std::vector<uint64_t> erreurs(points.size());
+  std::vector<uint32_t> ordre;
   for (int iteration = 0; iteration < ITERATIONS; ++iteration) {
     PlusProche proche(table);
     std::vector<Case> groupes(table.size());
-    for (const Case& c : cellules) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Case& c = points[i];
       const RGBQUAD m = Centre(c);
-      Case& g = groupes[size_t(proche.Index(m.rgbRed, m.rgbGreen, m.rgbBlue))];
+      const size_t k = size_t(proche.Index(m.rgbRed, m.rgbGreen, m.rgbBlue));
+      Case& g = groupes[k];
       g.n += c.n, g.r += c.r, g.g += c.g, g.b += c.b;
+      erreurs[i] = c.n * uint64_t(Ecart(m, table[k]));
     }
     bool bouge = false;
+    std::vector<size_t> vides;
     for (size_t i = 0; i < table.size(); ++i) {
-      if (groupes[i].n == 0) continue;
+      if (groupes[i].n == 0) {
+        vides.push_back(i);
+        continue;
+      }
       const RGBQUAD nouvelle = Centre(groupes[i]);
       bouge = bouge || !Egales(nouvelle, table[i]);
       table[i] = nouvelle;
+    }
+    const size_t manquants = vides.size() + (nombre - table.size());
+    if (manquants > 0) {
+      ordre.clear();
+      for (uint32_t i = 0; i < uint32_t(points.size()); ++i)
+        if (erreurs[i] > 0) ordre.push_back(i);
+      const size_t pris = std::min(manquants, ordre.size());
+      std::partial_sort(ordre.begin(), ordre.begin() + long(pris), ordre.end(), [&erreurs](uint32_t a, uint32_t b) {
+        return erreurs[a] != erreurs[b] ? erreurs[a] > erreurs[b] : a < b;
+      });
+      for (size_t k = 0; k < pris; ++k) {
+        const RGBQUAD c = Centre(points[ordre[k]]);
+        if (k < vides.size()) table[vides[k]] = c;
+        else table.push_back(c);
+        bouge = true;
+      }
     }
     if (!bouge) break;
   }
@@ -164,11 +195,13 @@ void Affiner(const std::vector<Case>& cellules, std::vector<RGBQUAD>& table) {
 
 }  // namespace
 
-std::vector<RGBQUAD> Histogramme::Palette(int nombre) {
+std::vector<RGBQUAD> Histogramme::Palette(int nombre, const std::vector<Case>* points) {
   std::vector<Case> cellules;
-  for (const Case& c : FCases)
-    if (c.n != 0) cellules.push_back(c);
-  if (cellules.empty()) return {RGBQUAD{0, 0, 0, 0}};
+  if (points == nullptr)
+    for (const Case& c : FCases)
+      if (c.n != 0) cellules.push_back(c);
+  const std::vector<Case>& lesPoints = points != nullptr ? *points : cellules;
+  if (lesPoints.empty()) return {RGBQUAD{0, 0, 0, 0}};
 
   const Moments moments(FCases);
   std::vector<Boite> boites{Boite{{0, 0, 0}, {COTE - 1, COTE - 1, COTE - 1}, 0}};
@@ -188,7 +221,7 @@ std::vector<RGBQUAD> Histogramme::Palette(int nombre) {
   }
   std::vector<RGBQUAD> table;
   for (const Boite& b : boites) table.push_back(Centre(moments.Somme(b)));
-  Affiner(cellules, table);
+  Affiner(lesPoints, table, size_t(nombre));
   return table;
 }
 
@@ -201,21 +234,41 @@ CouleursDistinctes::CouleursDistinctes(int limite) : FLimite(limite) {
 bool CouleursDistinctes::Ajouter(uint32_t couleur) {
   if (FDepasse) return false;
   couleur &= 0x00FFFFFF;
-  if (couleur == FDerniere) return true;
-  FDerniere = couleur;
+  if (couleur == FDerniere) {
+    ++FNombres[FIndexDerniere];
+    return true;
+  }
   const size_t masque = FTable.size() - 1;
   for (size_t i = size_t((couleur * 2654435761u) >> 8) & masque;; i = (i + 1) & masque) {
-    if (FTable[i] == couleur) return true;
     if (FTable[i] == VIDE) {
       if (int(FCouleurs.size()) == FLimite) {
         FDepasse = true;
         return false;
       }
-      FTable[i] = couleur;
+      FTable[i] = uint32_t(FCouleurs.size());
       FCouleurs.push_back(couleur);
+      FNombres.push_back(0);
+    }
+    if (FCouleurs[FTable[i]] == couleur) {
+      FDerniere = couleur;
+      FIndexDerniere = FTable[i];
+      ++FNombres[FIndexDerniere];
       return true;
     }
   }
+}
+
+std::vector<Case> CouleursDistinctes::Points() const {
+  std::vector<uint32_t> ordre(FCouleurs.size());
+  for (uint32_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
+  std::sort(ordre.begin(), ordre.end(), [this](uint32_t a, uint32_t b) { return FCouleurs[a] < FCouleurs[b]; });
+  std::vector<Case> points;
+  for (const uint32_t i : ordre) {
+    const uint64_t n = FNombres[i], r = uint64_t(Rouge(FCouleurs[i])), g = uint64_t(Vert(FCouleurs[i])),
+                   b = uint64_t(Bleu(FCouleurs[i]));
+    points.push_back(Case{n, n * r, n * g, n * b, n * (r * r + g * g + b * b)});
+  }
+  return points;
 }
 
 std::vector<RGBQUAD> CouleursDistinctes::Palette() const {

@@ -30,28 +30,32 @@ class PlusProche {
   std::vector<uint8_t> FCandidats;
 };
 
+// Pixels counted by colour: a count and the sums of the channels and of
+// their squares.
+struct Case {
+  uint64_t n = 0, r = 0, g = 0, b = 0, q = 0;
+};
+
 // The colours of an image gathered in 64^3 cells of 6 bits per channel, each
-// with its pixel count and the sums of its pixels' channels (about 11 MiB,
-// whatever the image size).
+// with its pixel count and sums (about 11 MiB, whatever the image size).
 class Histogramme {
  public:
   Histogramme();
-  void Ajouter(uint32_t couleur) {
+  void Ajouter(uint32_t couleur, uint64_t nombre = 1) {
     Case& c = FCases[Indice(couleur)];
-    ++c.n;
-    c.r += uint64_t(Rouge(couleur));
-    c.g += uint64_t(Vert(couleur));
-    c.b += uint64_t(Bleu(couleur));
-    c.q += uint64_t(Rouge(couleur) * Rouge(couleur) + Vert(couleur) * Vert(couleur) + Bleu(couleur) * Bleu(couleur));
+    const uint64_t r = uint64_t(Rouge(couleur)), g = uint64_t(Vert(couleur)), b = uint64_t(Bleu(couleur));
+    c.n += nombre;
+    c.r += nombre * r;
+    c.g += nombre * g;
+    c.b += nombre * b;
+    c.q += nombre * (r * r + g * g + b * b);
   }
   // At most `nombre` (1..256) entries for the colours added: a variance-based
   // cut of the cells (each box cut where it most lowers the summed squared
-  // error), refined by a weighted k-means over the cells. Deterministic.
-  std::vector<RGBQUAD> Palette(int nombre);
-
-  struct Case {
-    uint64_t n = 0, r = 0, g = 0, b = 0, q = 0;
-  };
+  // error), refined by a weighted k-means over `points` (the exact colours
+  // when they are known, else the cells), entries left without pixels moved
+  // to the pixels worst served. Deterministic. Uses up the histogram.
+  std::vector<RGBQUAD> Palette(int nombre, const std::vector<Case>* points);
 
  private:
   // Cells are indexed with a margin plane of zeros at 0 on each axis, for the cumulated moments.
@@ -62,7 +66,8 @@ class Histogramme {
   std::vector<Case> FCases;
 };
 
-// The distinct colours of an image while there are at most `limite` of them.
+// The distinct colours of an image and their counts, while there are at most
+// `limite` of them.
 class CouleursDistinctes {
  public:
   explicit CouleursDistinctes(int limite);
@@ -71,11 +76,15 @@ class CouleursDistinctes {
   bool Depasse() const { return FDepasse; }
   // The colours met, in increasing order of their word.
   std::vector<RGBQUAD> Palette() const;
+  // Each colour met with its count, in increasing order of their word.
+  std::vector<Case> Points() const;
 
  private:
   int FLimite;
   bool FDepasse = false;
-  std::vector<uint32_t> FTable;  // open addressing; empty slots hold VIDE
+  std::vector<uint32_t> FTable;  // open addressing: indexes into FCouleurs, VIDE for a free slot
   std::vector<uint32_t> FCouleurs;
+  std::vector<uint64_t> FNombres;
   uint32_t FDerniere = 0xFFFFFFFFu;
+  uint32_t FIndexDerniere = 0;
 };

@@ -41,6 +41,10 @@ const char* RefusReduction(const OptionsReduction& o) {
 
 namespace {
 
+// Up to this many distinct colours (4 MiB of counts), the quantizer works on
+// the exact colours rather than on cells of them.
+constexpr int COULEURS_EXACTES = 1 << 17;
+
 // Every source row, top row first, as words blue | green << 8 | red << 16,
 // handed to `f(ligne, mots)` where `ligne` is the row's index in the buffer.
 template <class F>
@@ -188,18 +192,27 @@ std::vector<RGBQUAD> TableDemandee(const TFichierBitmap& b, const OptionsReducti
     }
     case GenrePalette::Optimale: break;
   }
-  // An image that already fits keeps its colours exactly; else the quantizer chooses.
+  // An image that already fits keeps its colours exactly; else the quantizer
+  // chooses, refining on the exact colours while there are not too many.
   const int64_t w = b.FEnteteInfo.biWidth;
-  CouleursDistinctes distinctes(nombre);
+  CouleursDistinctes distinctes(COULEURS_EXACTES);
   ParcourirLignes(b, mots, [&](int32_t, const uint32_t* m) {
     for (int64_t x = 0; x < w && !distinctes.Depasse(); ++x) distinctes.Ajouter(m[x]);
   });
-  if (!distinctes.Depasse()) return distinctes.Palette();
+  std::vector<Case> points;
+  if (!distinctes.Depasse()) {
+    points = distinctes.Points();
+    if (points.size() <= size_t(nombre)) return distinctes.Palette();
+  }
   Histogramme histogramme;
-  ParcourirLignes(b, mots, [&](int32_t, const uint32_t* m) {
-    for (int64_t x = 0; x < w; ++x) histogramme.Ajouter(m[x]);
-  });
-  return histogramme.Palette(nombre);
+  if (!points.empty()) {
+    for (const Case& p : points) histogramme.Ajouter(uint32_t(p.b / p.n | (p.g / p.n) << 8 | (p.r / p.n) << 16), p.n);
+  } else {
+    ParcourirLignes(b, mots, [&](int32_t, const uint32_t* m) {
+      for (int64_t x = 0; x < w; ++x) histogramme.Ajouter(m[x]);
+    });
+  }
+  return histogramme.Palette(nombre, points.empty() ? nullptr : &points);
 }
 
 // For 16-bit words: the field value of each byte whose widening is nearest to
