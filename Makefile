@@ -10,7 +10,8 @@ CMAKE_FLAGS ?=
 BUILD_PACKAGES = cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev libjpeg62-turbo-dev
 TEST_PACKAGES = libgtest-dev libgmock-dev man-db mandoc desktop-file-utils appstream uidmap parallel
 PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES)
-BENCH_PACKAGES = libbenchmark-dev hyperfine parallel graphicsmagick imagemagick rsync strace
+BENCH_PACKAGES = libbenchmark-dev hyperfine parallel graphicsmagick imagemagick rsync strace pngquant python3-pil \
+                 python3-numpy mate-backgrounds
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 DEB_PACKAGES = dpkg-dev file lintian
 

@@ -11,10 +11,10 @@ processus=${2:-1}
 build=${BUILD_FUZZ:-$racine/build-fuzz}
 
 cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKROVA_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_bmp fuzz_palette fuzz_importation krova-gen -j "${JOBS:-4}"
+cmake --build "$build" --target fuzz_bmp fuzz_palette fuzz_importation fuzz_images graines_images krova-gen -j "${JOBS:-4}"
 
 echec=0
-for cible in bmp palette importation; do
+for cible in bmp palette importation images; do
   graines=$build/graines-$cible corpus=$build/corpus-$cible artefacts=$build/artefacts-$cible
   rm -rf "$graines"
   mkdir -p "$graines" "$corpus" "$artefacts"
@@ -22,8 +22,10 @@ for cible in bmp palette importation; do
     bmp) modes=corpus extension=bmp ;;
     palette) modes=corpus-palette extension=krv ;;
     importation) modes="corpus corpus-import" extension=bmp ;;
+    images) modes="" extension=png ;;
   esac
   for mode in $modes; do "$build/tools/krova-gen" $mode "$graines"; done
+  if [ $cible = images ]; then "$build/fuzz/graines_images" "$graines"; fi
   # Every input that once failed is a seed again.
   find "$racine/fuzz/regressions" -name "*.$extension" -exec cp {} "$graines/" \;
 
