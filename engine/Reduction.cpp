@@ -175,6 +175,8 @@ Bloc<uint8_t> NouvellesLignes(const TFichierBitmap& b, int profondeur, int64_t& 
 bool Lisible(const TFichierBitmap& b) {
   if (!b.ContientImage() || b.FEnteteInfo.biWidth < 0 || b.FEnteteInfo.biHeight < 0) return false;
   if (b.Format().genre == GenrePixels::Aucun) return false;
+  // A picture without pixels has no rows to read.
+  if (b.FEnteteInfo.biWidth == 0 || b.FEnteteInfo.biHeight == 0) return true;
   return b.LignesDansTampon((int64_t(b.FEnteteInfo.biWidth) * b.FEnteteInfo.biBitCount + 7) / 8);
 }
 
@@ -202,6 +204,8 @@ std::vector<RGBQUAD> TableDemandee(const TFichierBitmap& b, const OptionsReducti
   std::vector<Case> points;
   if (!distinctes.Depasse()) {
     points = distinctes.Points();
+    // A picture without pixels still gets one entry: a table of none reads as the depth's full one.
+    if (points.empty()) return {RGBQUAD{0, 0, 0, 0}};
     if (points.size() <= size_t(nombre)) return distinctes.Palette();
   }
   Histogramme histogramme;

@@ -275,6 +275,22 @@ TEST(Reduction, OptionsRefusees) {
   }
 }
 
+TEST(Reduction, ImageSansPixels) {
+  const std::string dossier = DossierTemporaire();
+  for (const auto& [w, h] : {std::pair{0, 3}, std::pair{4, 0}}) {
+    TFichierBitmap b;
+    Charger(b, Photo(w, h));
+    OptionsReduction o;
+    o.profondeur = 4;
+    ASSERT_TRUE(b.ReduireProfondeur(o));
+    EXPECT_EQ(b.FNbCouleurs, 1);
+    ASSERT_TRUE(b.SauvegarderFichier(dossier + "/vide.bmp"));
+    TFichierBitmap relu;
+    relu.ChargerFichier(dossier + "/vide.bmp");
+    EXPECT_TRUE(relu.FCharge);
+  }
+}
+
 TEST(Reduction, EnregistreeEtRelue) {
   const std::string dossier = DossierTemporaire();
   TFichierBitmap source;
