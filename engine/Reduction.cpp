@@ -106,6 +106,7 @@ class Diffusion {
       int voulu[3], rendu[3];
       for (int c = 0; c < 3; ++c) voulu[c] = std::clamp(source[c] + ((ici[e + c] + 8) >> 4), 0, 255);
       FPoser(y, x, FQuantifier(voulu[0], voulu[1], voulu[2], rendu));
+      for (int c = 0; c < 3; ++c) FBlocs[size_t(3 * (x / BLOC) + c)] += rendu[c] - source[c];
       for (int c = 0; c < 3; ++c) {
         const int32_t erreur = voulu[c] - rendu[c];
         ici[e + 3 * sens + c] += 7 * erreur;
@@ -115,6 +116,14 @@ class Diffusion {
       }
     }
     FPaire = !FPaire;
+    if (++FLignes % BLOC == 0) Vider();
+  }
+
+  // The squared error of the diffused picture's BLOC x BLOC means (its
+  // colour as seen from a little further), over the rows so far.
+  uint64_t Ecart() {
+    Vider();
+    return FEcart;
   }
 
  private:
@@ -124,6 +133,13 @@ class Diffusion {
   Poser& FPoser;
   std::vector<int32_t> FErreurs;
   bool FPaire = true;
+  static constexpr int64_t BLOC = 4;
+  void Vider() {
+    for (int64_t& v : FBlocs) FEcart += uint64_t(v * v), v = 0;
+  }
+  std::vector<int64_t> FBlocs = std::vector<int64_t>(size_t(3 * (FLargeur / BLOC + 1)), 0);
+  int64_t FLignes = 0;
+  uint64_t FEcart = 0;
 };
 
 // The object's state for new rows of `profondeur` bits and a header block
@@ -237,6 +253,52 @@ struct Niveaux {
   }
 };
 
+// A diffused pass over the picture with `table`, nothing written: the error
+// it carries, and the mean of the colours (source plus carried error) each
+// entry was asked for.
+struct Essai {
+  uint64_t ecart = 0;
+  std::vector<RGBQUAD> moyennes;
+};
+
+Essai Essayer(const TFichierBitmap& b, const std::vector<RGBQUAD>& table, uint32_t* mots) {
+  struct Somme {
+    uint64_t n = 0, r = 0, g = 0, bl = 0;
+  };
+  std::vector<Somme> sommes(table.size());
+  PlusProche proche(table);
+  auto quantifier = [&](int r, int g, int bl, int* rendu) {
+    const size_t i = size_t(proche.Index(r, g, bl));
+    Somme& s = sommes[i];
+    ++s.n, s.r += uint64_t(r), s.g += uint64_t(g), s.bl += uint64_t(bl);
+    rendu[0] = table[i].rgbRed, rendu[1] = table[i].rgbGreen, rendu[2] = table[i].rgbBlue;
+    return uint32_t(i);
+  };
+  auto rien = [](int32_t, int64_t, uint32_t) {};
+  Diffusion<decltype(quantifier), decltype(rien)> diffusion(b.FEnteteInfo.biWidth, true, quantifier, rien);
+  ParcourirLignes(b, mots, [&](int32_t y, uint32_t* m) { diffusion.Ligne(m, y); });
+  Essai essai{diffusion.Ecart(), table};
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Somme& s = sommes[i];
+    if (s.n == 0) continue;
+    // Half way from the entry to that mean: a full step overshoots.
+    const auto moitie = [&s](uint8_t ancien, uint64_t somme) {
+      return uint8_t((ancien * s.n + somme + s.n) / (2 * s.n));
+    };
+    essai.moyennes[i] = RGBQUAD{moitie(table[i].rgbBlue, s.bl), moitie(table[i].rgbGreen, s.g),
+                                moitie(table[i].rgbRed, s.r), 0};
+  }
+  return essai;
+}
+
+// A chosen table moved toward where diffusion uses it, kept when the
+// diffused picture then carries less error.
+void AjusterPourLaDiffusion(const TFichierBitmap& b, std::vector<RGBQUAD>& table, uint32_t* mots) {
+  const Essai premier = Essayer(b, table, mots);
+  const Essai second = Essayer(b, premier.moyennes, mots);
+  if (second.ecart < premier.ecart) table = premier.moyennes;
+}
+
 }  // namespace
 
 bool TFichierBitmap::ReduireProfondeur(const OptionsReduction& options) {
@@ -247,7 +309,8 @@ bool TFichierBitmap::ReduireProfondeur(const OptionsReduction& options) {
   if (!Lisible(*this)) return false;
   const int64_t w = FEnteteInfo.biWidth;
   std::vector<uint32_t> mots(size_t(std::max<int64_t>(w, 1)) + 1);
-  const std::vector<RGBQUAD> table = TableDemandee(*this, options, mots.data());
+  std::vector<RGBQUAD> table = TableDemandee(*this, options, mots.data());
+  if (options.tramage && options.palette == GenrePalette::Optimale) AjusterPourLaDiffusion(*this, table, mots.data());
 
   int64_t pas = 0;
   Bloc<uint8_t> pixels = NouvellesLignes(*this, options.profondeur, pas);
