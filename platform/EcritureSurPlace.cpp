@@ -12,8 +12,9 @@
 //   content into a backup in that folder, syncs it, names it (NomSauvegarde,
 //   a name no one could take in advance) and syncs its folder; then, with
 //   the signals held, marks the target with the backup's path
-//   (ATTRIBUT_MARQUE) and syncs it, writes the new content over it,
-//   truncates and syncs it, removes the mark and the backup.
+//   (ATTRIBUT_MARQUE, or where the file system has no extended attributes
+//   MARQUE_EN_TETE as its first line) and syncs it, writes the new content
+//   over it, truncates and syncs it, removes the mark and the backup.
 // - A failure of the rewrite writes the backup's bytes back, then removes
 //   the mark and the backup: the error then means the file is as it was.
 //   Where that fails too, the mark and the backup stay and the error says
@@ -124,6 +125,7 @@ class Reecriture : public StrategieEcriture {
 
  private:
   int Reecrire(int source, off_t taille, bool creux);
+  int ReecrireSousMarque(int source, off_t taille);
   void Restaurer(int erreur, Temporaire& sauvegarde);
   void RendreDroits();
   void RefuserDroitsPerdus();
@@ -136,6 +138,7 @@ class Reecriture : public StrategieEcriture {
   Temporaire FNouveau;  // closed before the folder it is in
   std::uint64_t FTaille = 0;
   std::vector<unsigned char> FTampon;
+  std::string FMarqueEnTete;  // the mark as the first line, where the file takes no extended attribute
   bool FCapacite = false;
   std::vector<char> FValeurCapacite;
 };
@@ -185,18 +188,17 @@ void Reecriture::Valider() {
   // The mark reaches the disk before the first byte is written over, so
   // that a kill or a power cut from now on leaves a file every later load
   // and save knows for torn. A file system without extended attributes
-  // takes none: the backup is then the only trace.
-  if (systeme.EcrireAttribut(FDescripteur, ATTRIBUT_MARQUE, FCheminSauvegarde.data(), FCheminSauvegarde.size()) != 0 &&
-      errno != ENOTSUP && errno != EOPNOTSUPP)
-    sansSauvegarde(errno);
-  if (SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0) {
+  // gets it as the file's first line instead, written by Reecrire.
+  if (systeme.EcrireAttribut(FDescripteur, ATTRIBUT_MARQUE, FCheminSauvegarde.data(), FCheminSauvegarde.size()) != 0) {
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) sansSauvegarde(errno);
+    FMarqueEnTete = std::string(MARQUE_EN_TETE) + FCheminSauvegarde + "\n";
+  } else if (SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0) {
     const int erreur = errno;
     systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
     sansSauvegarde(erreur);
   }
   if (const int erreur = Reecrire(FNouveau.Descripteur(), nouvelle, false); erreur != 0) Restaurer(erreur, sauvegarde);
-  if (systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE) != 0 && errno != ENODATA && errno != ENOTSUP &&
-      errno != EOPNOTSUPP)
+  if (FMarqueEnTete.empty() && systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE) != 0 && errno != ENODATA)
     FCible.Echec(errno, "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
                         "fichier, et la copie de l'ancien reste dans « " + FCheminSauvegarde + " » (" +
                         CauseSysteme(errno) + ")");
@@ -209,12 +211,41 @@ void Reecriture::Valider() {
 // 0 or errno. `creux`: the source's holes are the target's (it was emptied).
 int Reecriture::Reecrire(int source, off_t taille, bool creux) {
   SystemeFichiers& systeme = FCible.systeme;
+  if (!FMarqueEnTete.empty()) return ReecrireSousMarque(source, taille);
   const int erreur = creux ? CopierDonnees(systeme, source, FDescripteur, taille, FTampon)
                            : CopierPlage(systeme, source, FDescripteur, 0, taille, FTampon);
   if (erreur != 0) return erreur;
   if (SansInterruption([&] { return systeme.Tronquer(FDescripteur, taille); }) != 0) return errno;
   RendreDroits();
   return SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0 ? errno : 0;
+}
+
+// Reecrire where the mark is the file's first line: the mark is written
+// over the head and synced, then the rest of the content, synced, then the
+// head, which takes the mark away once the file is whole. The mark fits
+// in a sector (for a backup path of up to 480 bytes), so that writing the
+// head over it is not torn by a power cut.
+int Reecriture::ReecrireSousMarque(int source, off_t taille) {
+  SystemeFichiers& systeme = FCible.systeme;
+  const off_t tete = off_t(FMarqueEnTete.size());
+  const auto synchroniser = [&] { return SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }); };
+  for (off_t ecrits = 0; ecrits < tete;) {
+    const ssize_t n = SansInterruption([&] {
+      return systeme.EcrireA(FDescripteur, FMarqueEnTete.data() + ecrits, std::size_t(tete - ecrits), ecrits);
+    });
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    ecrits += n;
+  }
+  if (synchroniser() != 0) return errno;
+  if (taille > tete)
+    if (const int erreur = CopierPlage(systeme, source, FDescripteur, tete, taille, FTampon); erreur != 0) return erreur;
+  if (SansInterruption([&] { return systeme.Tronquer(FDescripteur, std::max(taille, tete)); }) != 0) return errno;
+  if (synchroniser() != 0) return errno;
+  if (const int erreur = CopierPlage(systeme, source, FDescripteur, 0, std::min(taille, tete), FTampon); erreur != 0)
+    return erreur;
+  if (SansInterruption([&] { return systeme.Tronquer(FDescripteur, taille); }) != 0) return errno;
+  RendreDroits();
+  return synchroniser() != 0 ? errno : 0;
 }
 
 // Gives back the set-ID bits and the capability the writes cleared, where
@@ -259,12 +290,15 @@ void Reecriture::RefuserDroitsPerdus() {
 // throws the error that says where the file stands.
 void Reecriture::Restaurer(int erreur, Temporaire& sauvegarde) {
   SystemeFichiers& systeme = FCible.systeme;
-  int retour = SansInterruption([&] { return systeme.Tronquer(FDescripteur, 0); }) != 0 ? errno : 0;
-  if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, true);
+  // Emptied first, holes are not written; a mark in the head must stay
+  // until the old content is back.
+  int retour = 0;
+  if (FMarqueEnTete.empty() && SansInterruption([&] { return systeme.Tronquer(FDescripteur, 0); }) != 0) retour = errno;
+  if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, FMarqueEnTete.empty());
   if (retour != 0)
     FCible.Echec(erreur, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
                              " » : copiez-le sur le fichier (" + CauseSysteme(erreur) + ")");
-  systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
+  if (FMarqueEnTete.empty()) systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
   systeme.Supprimer(FDossierLibre, NomDe(FCheminSauvegarde).c_str());
   FCible.Echec(erreur);
 }

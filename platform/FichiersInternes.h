@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/EInOutError.h"
@@ -67,6 +68,10 @@ std::string NomSauvegarde(const struct stat& etat);
 // first byte is written over, and removes once the new content is whole and
 // synced: its value is the backup's path. A file that has it was left torn.
 inline constexpr const char* ATTRIBUT_MARQUE = "user.krova.ancien";
+// Where the file system has no extended attributes, the mark is the file's
+// first line: this, the backup's path and a newline (one sector for a path
+// of up to 480 bytes).
+inline constexpr std::string_view MARQUE_EN_TETE = "KROVA-SAUVEGARDE-INTERROMPUE\n";
 
 // The backup a mark on `descripteur` names, or empty when it has none.
 std::string SauvegardeMarquee(SystemeFichiers& systeme, int descripteur);

@@ -129,8 +129,17 @@ int DossierPrive::Ouvrir() {
 
 std::string SauvegardeMarquee(SystemeFichiers& systeme, int descripteur) {
   std::vector<char> valeur;
-  if (!LireAttribut(systeme, descripteur, ATTRIBUT_MARQUE, valeur)) return {};
-  return valeur.empty() ? std::string("?") : std::string(valeur.begin(), valeur.end());
+  if (LireAttribut(systeme, descripteur, ATTRIBUT_MARQUE, valeur))
+    return valeur.empty() ? std::string("?") : std::string(valeur.begin(), valeur.end());
+  if (errno != ENOTSUP && errno != EOPNOTSUPP) return {};
+  // No extended attributes here: the mark, if any, is the first line.
+  char tete[512];
+  const ssize_t n = systeme.LireA(descripteur, tete, sizeof tete, 0);
+  const std::string_view lu(tete, n > 0 ? std::size_t(n) : 0);
+  if (lu.substr(0, MARQUE_EN_TETE.size()) != MARQUE_EN_TETE) return {};
+  const std::size_t fin = lu.find('\n', MARQUE_EN_TETE.size());
+  return fin == std::string_view::npos ? std::string("?")
+                                       : std::string(lu.substr(MARQUE_EN_TETE.size(), fin - MARQUE_EN_TETE.size()));
 }
 
 void RefuserSiMarque(SystemeFichiers& systeme, int descripteur, const std::string& nom) {

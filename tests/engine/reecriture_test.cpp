@@ -8,6 +8,9 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -245,6 +248,70 @@ TEST(Reecriture, UnLecteurQuiTientLeFichierEstNomme) {
     EXPECT_EQ(e.Cause, "le fichier est en cours de lecture par un autre programme");
   }
   EXPECT_EQ(LireFichier(cible), ANCIEN);
+}
+
+// A file system without extended attributes, as the seam tells it.
+struct SystemeSansAttributs : SystemeEnregistre {
+  ssize_t LireAttribut(int, const char*, void*, std::size_t) override { return Refuser(); }
+  int EcrireAttribut(int, const char*, const void*, std::size_t) override { return int(Refuser()); }
+  int SupprimerAttribut(int, const char*) override { return int(Refuser()); }
+  static ssize_t Refuser() {
+    errno = ENOTSUP;
+    return -1;
+  }
+};
+
+// Without extended attributes the mark is the file's first line: a rewrite
+// killed before any of its calls leaves the old or the new content, or a
+// file whose load and save refuse it, naming the backup, which holds the
+// old content whole.
+TEST(Reecriture, SansAttributsLaMarqueEstEnTete) {
+  const std::string dossier = DossierTemporaire();
+  const std::string cible = DeuxNoms(dossier);
+  std::vector<std::string> appels;
+  {
+    SystemeSansAttributs systeme;
+    EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
+    appels = systeme.appels;
+  }
+  ASSERT_EQ(LireFichier(cible), NOUVEAU);
+  bool marque = false;
+  for (std::size_t k = 0; k < appels.size(); ++k) {
+    SCOPED_TRACE("tué avant « " + appels[k] + " » (" + std::to_string(k) + ")");
+    EcrireFichier(cible, ANCIEN);
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      SystemeSansAttributs systeme;
+      std::size_t n = 0;
+      systeme.avant = [&](const std::string&) {
+        if (n++ == k) ::raise(SIGKILL);
+        return true;
+      };
+      EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
+      ::_exit(0);
+    }
+    int etat = 0;
+    ::waitpid(enfant, &etat, 0);
+    const std::vector<uint8_t> contenu = LireFichier(cible);
+    if (contenu == ANCIEN || contenu == NOUVEAU) continue;
+    marque = true;
+    SystemeSansAttributs systeme;
+    std::string sauvegarde;
+    try {
+      FichierLecture lecture(systeme);
+      lecture.Ouvrir(cible);
+      ADD_FAILURE() << "fichier mêlé lu";
+    } catch (const EInOutError& e) {
+      const std::string debut = "son ancien contenu est dans « ";
+      const std::size_t i = e.Cause.find(debut);
+      ASSERT_NE(i, std::string::npos) << e.Cause;
+      sauvegarde = e.Cause.substr(i + debut.size(), e.Cause.find(" »", i + debut.size()) - i - debut.size());
+    }
+    EXPECT_EQ(LireFichier(sauvegarde), ANCIEN);
+    EXPECT_THROW(EcrireFichierEntier(cible, NOUVEAU.data(), NOUVEAU.size(), systeme), EInOutError);
+    fs::remove(sauvegarde);
+  }
+  EXPECT_TRUE(marque);  // some kills do leave a torn file
 }
 
 // A file system without locks (ENOLCK) is read and written all the same,
