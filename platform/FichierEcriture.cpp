@@ -14,6 +14,7 @@
 #include "platform/Fichiers.h"
 #include "platform/FichiersInternes.h"
 #include "platform/Gardien.h"
+#include "platform/GroupeRemplacements.h"
 
 std::string DossierDe(const std::string& chemin) {
   const std::size_t barre = chemin.find_last_of('/');
@@ -70,7 +71,14 @@ std::string NomACreer(SystemeFichiers& systeme, std::string chemin) {
 
 void OuvrirDossier(Cible& cible) {
   cible.nom = NomDe(cible.chemin);
-  cible.dossier = cible.systeme.Ouvrir(AT_FDCWD, DossierDe(cible.chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (cible.groupe != nullptr) {
+    // The group's: opened once for all the saves of a run into that folder.
+    cible.dossier = cible.groupe->Dossier(DossierDe(cible.chemin));
+    cible.dossierDuGroupe = cible.dossier >= 0;
+  } else {
+    cible.dossier =
+        cible.systeme.Ouvrir(AT_FDCWD, DossierDe(cible.chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  }
   if (cible.dossier < 0) cible.Echec(errno);
 }
 

@@ -136,8 +136,11 @@ struct Cible {
   Cible(Cible&& autre) noexcept
       : systeme(autre.systeme), nomDonne(std::move(autre.nomDonne)), admises(autre.admises),
         chemin(std::move(autre.chemin)), nom(std::move(autre.nom)), dossier(autre.systeme, autre.dossier.Lacher()),
-        etat(autre.etat), groupe(autre.groupe) {}
+        etat(autre.etat), groupe(autre.groupe), dossierDuGroupe(autre.dossierDuGroupe) {}
   Cible& operator=(Cible&&) = delete;
+  ~Cible() {
+    if (dossierDuGroupe) dossier.Lacher();  // the group closes it
+  }
 
   SystemeFichiers& systeme;
   std::string nomDonne;  // the name as given, for messages
@@ -147,6 +150,7 @@ struct Cible {
   Descripteur dossier{systeme};  // its folder
   struct stat etat {};   // the file as it was (regular files only)
   GroupeRemplacements* groupe = nullptr;  // where a replacement by rename waits for its commit, if any
+  bool dossierDuGroupe = false;           // the folder's descriptor is the group's
 
   // O_NOFOLLOW | O_NONBLOCK where only regular files are admitted, else 0.
   int SansDetour() const { return admises == CiblesAdmises::FichiersOrdinaires ? O_NOFOLLOW | O_NONBLOCK : 0; }

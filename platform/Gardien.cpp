@@ -236,10 +236,6 @@ void NomGarde::Oublier() noexcept {
   FEntree = nullptr;
 }
 
-void NomGarde::Rattacher(int dossier) noexcept {
-  if (FEntree != nullptr) FEntree->dossier.store(dossier);
-}
-
 ReecritureEnCours::ReecritureEnCours() {
   InstallerGardien();
   std::uint64_t etat = gEtat.load();

@@ -43,8 +43,6 @@ class NomGarde {
   const char* Nom() const;
   // The name no longer leads to the temporary (renamed or removed).
   void Oublier() noexcept;
-  // The folder is now reached through `dossier`, another descriptor of it.
-  void Rattacher(int dossier) noexcept;
 
  private:
   struct Entree* FEntree = nullptr;

@@ -1,6 +1,7 @@
 // The commit of a group of replacements (contract in GroupeRemplacements.h).
 #include "platform/GroupeRemplacements.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,12 +12,15 @@
 #include "platform/Gardien.h"
 #include "platform/Temporaire.h"
 
-struct GroupeRemplacements::Dossier {
-  Dossier(SystemeFichiers& systeme, int d, const struct stat& e) : descripteur(systeme, d), etat(e) {}
+struct GroupeRemplacements::DossierTenu {
+  DossierTenu(SystemeFichiers& systeme, int d, const struct stat& e, std::string c)
+      : descripteur(systeme, d), etat(e), chemin(std::move(c)) {}
   // Opened before the data of its members was written: the error of a
-  // write-back since then is reported by the flush through it.
+  // write-back since then (or since its last flush) is reported by the flush
+  // through it.
   Descripteur descripteur;
   struct stat etat;
+  std::string chemin;  // as the saves name it
 };
 
 struct GroupeRemplacements::Membre {
@@ -36,21 +40,37 @@ bool GroupeRemplacements::Plein() const {
   return FMembres.size() >= FICHIERS_MAX || FOctets >= OCTETS_MAX || FDossiers.size() >= DOSSIERS_MAX;
 }
 
-void GroupeRemplacements::Ajouter(Cible& cible, std::unique_ptr<Temporaire> temporaire, std::uint64_t octets) {
+int GroupeRemplacements::Dossier(const std::string& chemin) {
+  for (std::size_t i = 0; i < FDossiers.size(); ++i)
+    if (FDossiers[i]->chemin == chemin) {
+      FDernier = i;
+      return FDossiers[i]->descripteur;
+    }
+  Descripteur dossier(FSysteme, FSysteme.Ouvrir(AT_FDCWD, chemin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   struct stat etat;
-  if (FSysteme.Etat(cible.dossier, etat) != 0) cible.Echec(errno);
+  if (dossier < 0 || FSysteme.Etat(dossier, etat) != 0) return -1;
+  FDossiers.push_back(std::make_unique<DossierTenu>(FSysteme, dossier.Lacher(), etat, chemin));
+  FDernier = FDossiers.size() - 1;
+  return FDossiers.back()->descripteur;
+}
+
+void GroupeRemplacements::Ajouter(Cible& cible, std::unique_ptr<Temporaire> temporaire, std::uint64_t octets) {
   std::size_t rang = 0;
-  while (rang < FDossiers.size() && !(FDossiers[rang]->etat.st_dev == etat.st_dev &&
-                                      FDossiers[rang]->etat.st_ino == etat.st_ino))
-    ++rang;
-  if (rang < FDossiers.size()) {
-    // The folder is held already: the target's own descriptor closes with it.
-    temporaire->Rattacher(FDossiers[rang]->descripteur);
-  } else {
-    FDossiers.push_back(std::make_unique<Dossier>(FSysteme, cible.dossier.Lacher(), etat));
-  }
+  while (rang < FDossiers.size() && FDossiers[rang]->descripteur != cible.dossier) ++rang;
+  if (rang == FDossiers.size()) cible.Echec(EBADF);  // a folder the group did not give
   FMembres.push_back({cible.nomDonne, cible.nom, rang, std::move(temporaire)});
   FOctets += octets;
+}
+
+void GroupeRemplacements::Vider() {
+  FMembres.clear();  // the temporaries left go, their targets stay as they were
+  FOctets = 0;
+  // The folder of the last save is kept for the next ones.
+  std::unique_ptr<DossierTenu> dernier;
+  if (FDernier < FDossiers.size()) dernier = std::move(FDossiers[FDernier]);
+  FDossiers.clear();
+  if (dernier) FDossiers.push_back(std::move(dernier));
+  FDernier = 0;
 }
 
 std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
@@ -60,16 +80,16 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
     if (FinEngagee()) AttendreLaFin();
     echecs[i] = std::move(erreur);
   };
+  std::vector<bool> tenus(FDossiers.size(), false);  // the folders members are in
+  for (const Membre& m : FMembres) tenus[m.dossier] = true;
   // All the data, once per file system.
   std::set<dev_t> synchronises;
-  for (const auto& dossier : FDossiers) {
-    if (!synchronises.insert(dossier->etat.st_dev).second) continue;
-    if (SansInterruption([&] { return FSysteme.SynchroniserSysteme(dossier->descripteur); }) == 0) continue;
+  for (std::size_t d = 0; d < FDossiers.size(); ++d) {
+    if (!tenus[d] || !synchronises.insert(FDossiers[d]->etat.st_dev).second) continue;
+    if (SansInterruption([&] { return FSysteme.SynchroniserSysteme(FDossiers[d]->descripteur); }) == 0) continue;
     const int erreur = errno;
     for (std::size_t i = 0; i < FMembres.size(); ++i) echouer(i, EInOutError::DepuisErrno(erreur, FMembres[i].nomDonne));
-    FMembres.clear();  // the temporaries go, the targets stay as they were
-    FDossiers.clear();
-    FOctets = 0;
+    Vider();
     return echecs;
   }
   // Then the renames, each target old or new whatever comes next.
@@ -92,8 +112,6 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
       if (FMembres[i].dossier == d && !echecs[i])
         echouer(i, ErreurFichier(erreur, FMembres[i].nomDonne, CauseNouveauEnPlace(erreur)));
   }
-  FMembres.clear();
-  FDossiers.clear();
-  FOctets = 0;
+  Vider();
   return echecs;
 }

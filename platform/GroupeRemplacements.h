@@ -10,7 +10,8 @@
 // signal that ends the process removes the temporaries, as for one save.
 //
 // Contract: a group is full once it holds FICHIERS_MAX files, OCTETS_MAX
-// bytes or DOSSIERS_MAX folders (a descriptor kept for each); its caller
+// bytes or DOSSIERS_MAX folders (a descriptor kept for each: every save
+// given the group, new files too, takes its folder from it); its caller
 // commits it then, so that memory and descriptors stay bounded and a long
 // run commits as it goes. A failed flush fails every member with the
 // error a lone save gives, each target kept as it was; a failed rename
@@ -51,16 +52,24 @@ class GroupeRemplacements {
   // for a file in place and on disk). The group is empty after it.
   std::vector<std::optional<EInOutError>> Valider();
 
-  // For the writer: `temporaire`, named and closed, holds the whole new
-  // content (`octets` bytes) of `cible`, its metadata given.
+  // For the writer. A descriptor of the folder `chemin` (as the saves name
+  // it) that the group holds, opened on the first save there, so that saves
+  // into one folder open it once, new files as well as replacements: -1 and
+  // errno when it cannot be opened. The folder of the last save is kept
+  // across commits.
+  int Dossier(const std::string& chemin);
+  // `temporaire`, named and closed, holds the whole new content (`octets`
+  // bytes) of `cible`, its metadata given, in a folder the group gave.
   void Ajouter(Cible& cible, std::unique_ptr<Temporaire> temporaire, std::uint64_t octets);
 
  private:
-  struct Dossier;
+  struct DossierTenu;
   struct Membre;
+  void Vider();
 
   SystemeFichiers& FSysteme;
-  std::vector<std::unique_ptr<Dossier>> FDossiers;
+  std::vector<std::unique_ptr<DossierTenu>> FDossiers;
+  std::size_t FDernier = 0;      // the folder last given
   std::vector<Membre> FMembres;  // destroyed before the folders their temporaries are in
   std::uint64_t FOctets = 0;
 };

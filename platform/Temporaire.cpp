@@ -41,8 +41,3 @@ void Temporaire::Abandonner() noexcept {
   if (FNom.Pris()) FSysteme.Supprimer(FDossier, FNom.Nom());
   FNom.Oublier();
 }
-
-void Temporaire::Rattacher(int dossier) noexcept {
-  FDossier = dossier;
-  FNom.Rattacher(dossier);
-}

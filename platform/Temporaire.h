@@ -34,9 +34,6 @@ class Temporaire {
   int Fermer();
   // Closes it and removes its recorded name.
   void Abandonner() noexcept;
-  // Its folder is now reached through `dossier`, another descriptor of the
-  // same folder (the one it was created with may then be closed).
-  void Rattacher(int dossier) noexcept;
 
  private:
   SystemeFichiers& FSysteme;

@@ -3,6 +3,8 @@
 // file of its group with the message of a lone save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -37,6 +39,11 @@ std::vector<std::string> Preparer(const std::string& dossier, int nombre) {
 struct SystemeCompte : SystemeEnPanne {
   using SystemeEnPanne::SystemeEnPanne;
   std::atomic<int> vidages{0};
+  std::atomic<int> dossiers{0};  // folders opened under "sorties"
+  int Ouvrir(int dossier, const char* nom, int drapeaux, mode_t mode) override {
+    if ((drapeaux & O_DIRECTORY) != 0 && std::string(nom).find("/sorties") != std::string::npos) ++dossiers;
+    return SystemeEnPanne::Ouvrir(dossier, nom, drapeaux, mode);
+  }
   int SynchroniserSysteme(int d) override {
     ++vidages;
     return SystemeEnPanne::SynchroniserSysteme(d);
@@ -86,4 +93,21 @@ TEST(LotGroupe, UnVidageEchoueFaitEchouerChaqueFichierDuGroupe) {
   }
   EXPECT_EQ(lignes, attendues);
   EXPECT_EQ(FichiersDe(dossier + "/sorties").size(), entrees.size());
+}
+
+// A worker opens each output folder once for all its files, new or replaced.
+TEST(LotGroupe, ChaqueDossierDeSortieOuvertUneFois) {
+  const std::string dossier = DossierTemporaire();
+  const std::vector<std::string> entrees = Preparer(dossier, 40);
+  std::filesystem::remove_all(dossier + "/sorties");
+  for (const bool remplacer : {false, true}) {
+    SystemeCompte systeme;
+    std::ostringstream sortie, erreurs;
+    EXPECT_EQ(ExecuterLot(AnalyserArguments({dossier + "/entrees", "negatif", "-d", dossier + "/sorties", "-j", "1"}),
+                          ".", sortie, erreurs, false, systeme),
+              STATUT_SUCCES)
+        << erreurs.str();
+    EXPECT_EQ(systeme.dossiers, 1) << (remplacer ? "remplacement" : "création");
+    EXPECT_EQ(FichiersDe(dossier + "/sorties").size(), entrees.size());
+  }
 }
