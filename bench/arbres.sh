@@ -26,6 +26,9 @@ WORK=$(mktemp -d "${KROVA_BENCH_DIR:-/tmp}/krova-arbres-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 "$GEN" image 24 64 48 petit.bmp
+# The program's own peak memory, one file given: what a name adds is counted beyond it.
+mkdir -p seul sorties && cp petit.bmp seul/
+/usr/bin/time -f %M -o base.txt "$LOT" seul negatif -d sorties 2>/dev/null
 
 # One run of a command (bash -c) after the outputs are removed: "wall system kB".
 mesure() {
@@ -68,6 +71,7 @@ done
 python3 - "$WORK" $TAILLES <<'PY'
 import os, statistics, sys
 work, tailles = sys.argv[1], sys.argv[2:]
+base = float(open(os.path.join(work, "base.txt")).read().split()[-1])
 textes = {"dossier": "krova-lot arbre negatif -d sorties",
           "liste": "krova-lot --liste liste.0 -0 --base arbre negatif -d sorties",
           "pcp": "ls | parallel cp -r {} ../sorties/{}",
@@ -80,7 +84,7 @@ for n in tailles:
             mesures.setdefault(nom, []).append([float(v) for v in valeurs])
     med = {nom: [statistics.median(v[i] for v in vs) for i in range(3)] for nom, vs in mesures.items()}
     ref = med.get("dossier")
-    print(f"| {int(n):,} fichiers en 1000 dossiers | mur s | / dossier | système s | mémoire max Mo | octets par nom |".replace(",", " "))
+    print(f"| {int(n):,} fichiers en 1000 dossiers | mur s | / dossier | système s | mémoire max Mo | octets par nom (au-delà de {base / 1024:.0f} Mo) |".replace(",", " "))
     print("|---|---:|---:|---:|---:|---:|")
     for nom, texte in textes.items():
         if nom not in med:
@@ -88,7 +92,7 @@ for n in tailles:
             continue
         mur, systeme, ko = med[nom]
         rapport = f"{mur / ref[0]:.2f}" if ref else "—"
-        octets = f"{ko * 1024 / int(n):.0f}" if nom in ("dossier", "liste") else "—"
+        octets = f"{(ko - base) * 1024 / int(n):.0f}" if nom in ("dossier", "liste") else "—"
         print(f"| `{texte.replace('|', chr(92) + '|')}` | {mur:.2f} | {rapport} | {systeme:.1f} | {ko / 1024:.0f} | {octets} |")
     print()
 PY

@@ -6,15 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "cli/Liste.h"
+#include "cli/Parallele.h"
 #include "cli/Visible.h"
 #include "platform/EInOutError.h"
 
@@ -127,12 +125,11 @@ class Parcours {
 // What one lookup of an input told.
 enum class Genre : uint8_t { Autre, Fichier, Dossier, Absent };
 
-// Each input looked up once (stat, links followed), by several threads for
-// a long list: the lookups from the root are most of what gathering costs.
-// Standard input as an input is left as it is.
+// Each input looked up once (stat, links followed), the lookups shared by
+// threads. Standard input as an input is left as it is.
 std::vector<Genre> Examiner(std::vector<FichierLot>& fichiers, std::size_t arguments, unsigned travailleurs) {
   std::vector<Genre> genres(fichiers.size(), Genre::Autre);
-  const auto examiner = [&](std::size_t i) {
+  PourChaque(fichiers.size(), travailleurs, [&](std::size_t i) {
     struct stat etat;
     FichierLot& f = fichiers[i];
     if (i < arguments && f.chemin == FLUX_STANDARD) return;
@@ -145,24 +142,7 @@ std::vector<Genre> Examiner(std::vector<FichierLot>& fichiers, std::size_t argum
       f.peripherique = etat.st_dev;
       f.inode = etat.st_ino;
     }
-  };
-  constexpr std::size_t PAQUET = 1024;
-  std::atomic<std::size_t> suivant{0};
-  const auto travailler = [&] {
-    for (std::size_t debut; (debut = suivant.fetch_add(PAQUET)) < fichiers.size();)
-      for (std::size_t i = debut; i < std::min(debut + PAQUET, fichiers.size()); ++i) examiner(i);
-  };
-  const std::size_t nombre = std::min<std::size_t>(travailleurs, fichiers.size() / PAQUET);
-  std::vector<std::thread> fils;
-  for (std::size_t i = 1; i < nombre; ++i) {
-    try {
-      fils.emplace_back(travailler);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the ones running share the names
-    }
-  }
-  travailler();
-  for (std::thread& t : fils) t.join();
+  });
   return genres;
 }
 
@@ -220,9 +200,8 @@ EntreesLot RassemblerEntrees(const CommandeLot& commande, int entreeStandard) {
   }
   const std::size_t arguments = fichiers.size();
   if (!commande.liste.empty()) LireListe(commande, entreeStandard, fichiers, entrees.echecs);
-  const unsigned travailleurs = commande.travailleurs != 0 ? commande.travailleurs : std::thread::hardware_concurrency();
-  Deployer(fichiers, Examiner(fichiers, arguments, std::max(travailleurs, 1u)), arguments, commande.suivreLiens,
-           entrees.echecs);
+  Deployer(fichiers, Examiner(fichiers, arguments, TravailleursDesVerifications(commande.travailleurs)), arguments,
+           commande.suivreLiens, entrees.echecs);
   entrees.formeSimple = commande.liste.empty() && commande.entrees.size() == 1 && fichiers.size() == 1 &&
                         !fichiers[0].dansUnDossier;
   return entrees;

@@ -15,6 +15,7 @@
 
 #include "cli/Index.h"
 #include "cli/Operations.h"
+#include "cli/Parallele.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ struct Rencontre {
 // output exists, which a run into a new folder never meets.
 void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, SystemeFichiers& systeme) {
   std::vector<FichierLot>& fichiers = entrees.fichiers;
-  std::vector<Rencontre> entreesParIdentite, sorties;
+  std::vector<Rencontre> entreesParIdentite;
   bool entreesTriees = false;
   NomsPresents presents;
   const auto nomDeSortie = [&](const Rencontre& r) {
@@ -169,11 +170,35 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, Systeme
   // it, a link to the input, a %f file on it) is a slip that would destroy
   // every input the run reads.
   const bool simple = entrees.formeSimple && commande.dossier.empty();
-  const auto verifier = [&](const std::string& sortie, std::size_t i, std::size_t quoi) {
+  // The outputs that may exist, looked up by several threads, then judged
+  // in the order of the inputs.
+  bool avecFichiers = false;
+  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
+  std::vector<Rencontre> sorties;  // the candidates, then those that exist
+  const auto candidate = [&](const std::string& sortie, std::size_t i, std::size_t quoi) {
+    if (!sortie.empty() && sortie != FLUX_STANDARD && presents.PeutExister(sortie))
+      sorties.push_back({{0, 0}, uint32_t(i), uint32_t(quoi)});
+  };
+  for (std::size_t i = 0; i < fichiers.size(); ++i) {
+    candidate(Sortie(commande, fichiers[i]), i, 0);
+    if (avecFichiers) {
+      const std::vector<Operation> operations = OperationsPour(commande.operations, fichiers[i]);
+      for (std::size_t k = 0; k < operations.size(); ++k)
+        if (EcritUnFichier(operations[k].type)) candidate(operations[k].fichier, i, k + 1);
+    }
+  }
+  PourChaque(sorties.size(), TravailleursDesVerifications(commande.travailleurs), [&](std::size_t c) {
     struct stat etat;
-    if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie) ||
-        systeme.EtatNom(AT_FDCWD, sortie.c_str(), etat, 0) != 0)
-      return false;
+    if (systeme.EtatNom(AT_FDCWD, nomDeSortie(sorties[c]).c_str(), etat, 0) == 0)
+      sorties[c].identite = {etat.st_dev, etat.st_ino};
+  });
+  std::size_t existantes = 0;
+  for (std::size_t c = 0; c < sorties.size(); ++c) {
+    const Rencontre ici = sorties[c];
+    const Identite& identite = ici.identite;
+    if (identite.peripherique == 0 && identite.inode == 0) continue;  // no file under that name
+    const std::size_t i = ici.fichier;
+    if (ici.quoi == 0) fichiers[i].resultatExistant = true;
     if (!entreesTriees) {
       for (std::size_t j = 0; j < fichiers.size(); ++j)
         if (fichiers[j].inode != 0)
@@ -181,29 +206,18 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, Systeme
       std::sort(entreesParIdentite.begin(), entreesParIdentite.end());
       entreesTriees = true;
     }
-    const Identite identite{etat.st_dev, etat.st_ino};
-    const Rencontre ici{identite, uint32_t(i), uint32_t(quoi)};
     const auto e = std::lower_bound(entreesParIdentite.begin(), entreesParIdentite.end(), Rencontre{identite, 0, 0});
     if (e != entreesParIdentite.end() && e->identite == identite) {
       if (e->fichier != i)
-        throw ErreurUsage("la sortie « " + sortie + " » est l'entrée « " + fichiers[e->fichier].chemin + " »");
-      if (!simple && !(quoi == 0 && commande.surPlace))
-        throw ErreurUsage("la sortie « " + sortie + " » est son entrée « " + fichiers[i].chemin + " »" +
-                          (quoi == 0 ? " (--sur-place pour réécrire les entrées)" : ""));
+        throw ErreurUsage("la sortie « " + nomDeSortie(ici) + " » est l'entrée « " + fichiers[e->fichier].chemin +
+                          " »");
+      if (!simple && !(ici.quoi == 0 && commande.surPlace))
+        throw ErreurUsage("la sortie « " + nomDeSortie(ici) + " » est son entrée « " + fichiers[i].chemin + " »" +
+                          (ici.quoi == 0 ? " (--sur-place pour réécrire les entrées)" : ""));
     }
-    sorties.push_back(ici);
-    return true;
-  };
-  bool avecFichiers = false;
-  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
-  for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    fichiers[i].resultatExistant = verifier(Sortie(commande, fichiers[i]), i, 0);
-    if (avecFichiers) {
-      const std::vector<Operation> operations = OperationsPour(commande.operations, fichiers[i]);
-      for (std::size_t k = 0; k < operations.size(); ++k)
-        if (EcritUnFichier(operations[k].type)) verifier(operations[k].fichier, i, k + 1);
-    }
+    sorties[existantes++] = ici;
   }
+  sorties.resize(existantes);
   // Met in the order of the inputs, the first name of a file is kept.
   std::sort(sorties.begin(), sorties.end());
   for (std::size_t s = 1; s < sorties.size(); ++s) {
