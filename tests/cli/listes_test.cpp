@@ -280,3 +280,35 @@ TEST(LotListes, MemoireEpuiseePendantLaListe) {
                            " » : mémoire insuffisante pour la tenir entière : aucun de ses noms n'est traité\n"
                            "krova-lot : 0 fichier traité, 1 échec\n");
 }
+
+// A list of over 2,048 names, looked up by several threads: the folder
+// form's results, again over them, and an existing result that is another
+// input found among them.
+TEST(LotListes, LongueListe) {
+  const std::string travail = DossierTemporaire();
+  const std::vector<uint8_t> bitmap = FabriquerBmp(Description(2, 1, 24, LignesDImage(2, 1, 24)));
+  std::string liste;
+  for (int d = 0; d < 3; ++d)
+    for (int i = 0; i < 700; ++i) {
+      const std::string nom = "photos/d" + std::to_string(d) + "/x" + std::to_string(i) + ".bmp";
+      Poser(travail + "/" + nom, bitmap);
+      liste += nom + '\n';
+    }
+  const Resultat dossier = Lancer({travail + "/photos", "negatif", "-d", travail + "/par-dossier"});
+  ASSERT_EQ(dossier.statut, 0) << dossier.erreurs;
+  const auto attendus = Arbre(travail + "/par-dossier");
+  ASSERT_EQ(attendus.size(), 2100u);
+  for (const char* fois : {"nouveaux", "remplacés"}) {
+    SCOPED_TRACE(fois);
+    const Resultat r = LancerListe(liste, {"negatif", "-d", "sorties", "--base", "photos"}, travail);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "krova-lot : 2100 fichiers traités, 0 échec\n");
+    EXPECT_EQ(Arbre(travail + "/sorties"), attendus);
+  }
+  fs::remove(travail + "/sorties/d2/x699.bmp");
+  fs::create_hard_link(travail + "/photos/d0/x0.bmp", travail + "/sorties/d2/x699.bmp");
+  const Resultat r = LancerListe(liste, {"negatif", "-d", "sorties", "--base", "photos"}, travail);
+  EXPECT_EQ(r.statut, 2);
+  EXPECT_EQ(r.erreurs, "krova-lot : la sortie « sorties/d2/x699.bmp » est l'entrée « photos/d0/x0.bmp »\n"
+                       "essayez « krova-lot --aide »\n");
+}
