@@ -5,7 +5,8 @@
 // How a save replaces its target (FichierEcriture):
 // - A target the user may not write, a missing folder or a directory is
 //   refused before anything is written, and so is a target whose last
-//   in-place rewrite was interrupted: its backup (below) is named.
+//   in-place rewrite was interrupted (it bears the mark below): its backup
+//   is named. Loads refuse such a file too (FichierLecture::Ouvrir).
 // - A regular file with one link whose owner, group, mode, ACL, extended
 //   attributes and inode flags a new file can carry, in a folder the saver
 //   may write into and that is neither append-only nor immutable, is
@@ -17,13 +18,16 @@
 //   folder it may not change) the target is rewritten in place, or refused
 //   before anything is written where the writes would clear set-ID bits or
 //   a capability the saver cannot give back. The new content is staged in
-//   an unnamed temporary (the target's folder, else $TMPDIR) and the target
-//   is locked against other KRova processes. Before its first byte is
-//   written over, the old content is copied into a backup, synced and named
-//   `.krova-ancien-<device>-<inode>` (hex) beside the target, or in $TMPDIR
-//   where the folder does not allow it; the backup goes once the target is
-//   whole and synced. A failure puts the old bytes back; a kill leaves the
-//   target old or new, or the backup whole.
+//   an unnamed temporary (the target's folder, else a folder only the
+//   saver can write: DossierPrive in FichiersInternes.h) and the target is
+//   locked against other KRova processes. Before its first byte is written
+//   over, the old content is copied into a backup in the same folder,
+//   synced and named `.krova-ancien-<device>-<inode>-<random>` (hex), and
+//   the target is marked with the backup's path (an extended attribute, or
+//   its first line where there are none) and synced; the mark, then the
+//   backup, go once the target is whole and synced. A failure puts the old
+//   bytes back; a kill leaves the target old or new, or marked with the
+//   backup whole.
 // - A target that is not a regular file (a device, a FIFO) is written
 //   straight through, every write checked.
 // - A symbolic link is followed; a dangling one creates the file it names.
