@@ -48,6 +48,14 @@ void TournerOctets(const TFichierBitmap& b, const Source& s, uint8_t* d, int64_t
   for (int64_t r0 = 0; r0 < h; r0 += TUILE_R)
     for (int64_t x0 = 0; x0 < l; x0 += TUILE_X) {
       const int64_t r1 = std::min(r0 + TUILE_R, h), x1 = std::min(x0 + TUILE_X, l);
+      // The next tile's source rows, asked for ahead: the hardware follows
+      // too few streams to find them itself.
+      if (x1 < l) {
+        const int64_t debut = std::min(s.Colonne(r0), s.Colonne(r1 - 1)) * P;
+        const int64_t fin = (std::max(s.Colonne(r0), s.Colonne(r1 - 1)) + 1) * P;
+        for (int64_t x = x1; x < std::min(x1 + TUILE_X, l); ++x)
+          for (int64_t o = debut; o < fin; o += 64) __builtin_prefetch(b.FPixels + s.Ligne(x) * pasSource + o);
+      }
       for (int64_t r = r0; r < r1; ++r) {
         uint8_t* q = d + r * pas + x0 * P;
         const uint8_t* p = b.FPixels + s.Ligne(x0) * pasSource + s.Colonne(r) * P;
