@@ -142,6 +142,7 @@ void TFrmPrincipal::FormResize() { FVue->Actualiser(); }
 void TFrmPrincipal::Repeindre() {
   ++FVersionImage;
   FVue->Actualiser();
+  FVue->Resurvoler();
 }
 
 bool TFrmPrincipal::BitmapCharge() {

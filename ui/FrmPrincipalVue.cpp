@@ -37,8 +37,8 @@ QString TFrmPrincipal::TexteZoom() const {
 void TFrmPrincipal::MontrerZoom() {
   FZoom->setText(TexteZoom());
   FAjuster->setChecked(FVue->Ajustee());
-  // Zooming can leave the pointer over another pixel; the next move tells.
-  FPosition->clear();
+  // Zooming can leave the pointer over another pixel.
+  FVue->Resurvoler();
 }
 
 QString TFrmPrincipal::TextePosition() const { return FPosition->text(); }

@@ -2,6 +2,7 @@
 // device pixels, zoom around a point, and the pixel under the pointer.
 #include "ui/VueImage.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -154,3 +155,10 @@ void TVueImage::mouseMoveEvent(QMouseEvent* evenement) {
 }
 
 void TVueImage::leaveEvent(QEvent*) { FSurvol(false, {}); }
+
+void TVueImage::Resurvoler() {
+  const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+  QPoint pixel;
+  const bool dessus = viewport()->underMouse() && viewport()->rect().contains(point) && PixelSous(point, pixel);
+  FSurvol(dessus, pixel);
+}

@@ -36,6 +36,8 @@ class TVueImage : public QAbstractScrollArea {
   void Actualiser();
   // The image pixel under a viewport point.
   bool PixelSous(QPoint point, QPoint& pixel) const;
+  // Tells `survol` again what is under the pointer (the image or the zoom changed under it).
+  void Resurvoler();
 
  protected:
   void paintEvent(QPaintEvent*) override;
