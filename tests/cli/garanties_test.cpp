@@ -497,4 +497,23 @@ TEST(LotGaranties, UnLotPasseParLeSystemeDonne) {
   EXPECT_FALSE(fs::exists(sorties + "/b.bmp"));
 }
 
+// Among several inputs, a missing file named as a bitmap (any case of
+// ".bmp") is that file's failure; only a bare word is taken for a misspelt
+// operation.
+TEST(LotGaranties, UnBitmapAbsentNEstPasUneOperationInconnue) {
+  const std::string dossier = DossierTemporaire();
+  const std::string present = dossier + "/a.bmp";
+  EcrireFichier(present, FabriquerBmp(Description(2, 2, 24, LignesDImage(2, 2, 24))));
+  for (const char* absent : {"x.bmp", "X.BMP"}) {
+    SCOPED_TRACE(absent);
+    const Resultat r = Lancer({present, absent, "infos"});
+    EXPECT_NE(r.statut, STATUT_USAGE);
+    EXPECT_EQ(r.erreurs.find("opération inconnue"), std::string::npos) << r.erreurs;
+    EXPECT_NE(r.erreurs.find(absent), std::string::npos) << r.erreurs;
+  }
+  const Resultat mot = Lancer({present, "negatf", "infos"});
+  EXPECT_EQ(mot.statut, STATUT_USAGE);
+  EXPECT_EQ(mot.erreurs, "krova-lot : opération inconnue « negatf »\nessayez « krova-lot --aide »\n");
+}
+
 }  // namespace
