@@ -23,7 +23,7 @@ struct Lancement {
   const char* sortieVers = nullptr;        // standard output opened on this file instead of captured
   bool sortieFermee = false;               // standard output closed (>&-)
   std::string dossier;                     // the working folder, when not empty
-  unsigned delai = 0;                      // seconds before SIGALRM ends the run (0: no bound)
+  unsigned delai = 120;                    // seconds before SIGALRM ends the run: a run that hangs fails
 };
 
 // Runs krova-lot with the C locale.

@@ -30,6 +30,7 @@
 
 #include "platform/EInOutError.h"
 #include "platform/Fichiers.h"
+#include "support/Attente.h"
 #include "support/FabriqueBmp.h"
 #include "support/Pannes.h"
 #include "support/Privileges.h"
@@ -202,10 +203,8 @@ struct SauvegardeEnPause {
       systeme.avant = [&](const std::string& appel) {
         if (arrete || appel != etape) return true;
         arrete = true;
-        char octet;
         if (::write(versTest[1], "x", 1) != 1) ::_exit(3);
-        while (::read(versEnfant[0], &octet, 1) < 0 && errno == EINTR) {
-        }
+        if (LireOctetAvant(versEnfant[0]) < 0) ::_exit(3);
         return true;
       };
       try {
@@ -219,10 +218,7 @@ struct SauvegardeEnPause {
     ::close(std::exchange(versEnfant[0], -1));
   }
   // True once the child has reached the step.
-  bool Arrivee() {
-    char octet;
-    return pid > 0 && ::read(versTest[0], &octet, 1) == 1;
-  }
+  bool Arrivee() { return pid > 0 && LireOctetAvant(versTest[0]) >= 0; }
   // Lets the child go on; its wait status.
   int Reprendre() {
     int etat = 0;
@@ -235,7 +231,7 @@ struct SauvegardeEnPause {
     const struct timespec aussitot = {0, 0};
     ::sigtimedwait(&tube, nullptr, &aussitot);
     ::pthread_sigmask(SIG_SETMASK, &masque, nullptr);
-    ::waitpid(pid, &etat, 0);
+    etat = AttendreEnfant(pid);
     for (int d : {versTest[0], versEnfant[1]}) ::close(d);
     if (!repris) return -1;
     return etat;
