@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int CELLULES = 32;  // cells of the nearest-entry search per channel
-constexpr int PAS_CELLULE = 256 / CELLULES;
 constexpr uint32_t VIDE = 0xFFFFFFFFu;
 
 int64_t Carre(int64_t v) { return v * v; }
@@ -20,8 +18,8 @@ uint8_t Moyenne(uint64_t somme, uint64_t n) { return uint8_t((2 * somme + n) / (
 
 }  // namespace
 
-PlusProche::PlusProche(const std::vector<RGBQUAD>& table)
-    : FDebut(size_t(CELLULES) * CELLULES * CELLULES, -1), FNombre(FDebut.size(), 0) {
+PlusProche::PlusProche(const std::vector<RGBQUAD>& table, int bits)
+    : FBits(bits), FDecalage(8 - bits), FDebut(size_t(1) << (3 * bits), -1), FNombre(FDebut.size(), 0) {
   for (const RGBQUAD& q : table) {
     FR.push_back(q.rgbRed);
     FG.push_back(q.rgbGreen);
@@ -30,9 +28,11 @@ PlusProche::PlusProche(const std::vector<RGBQUAD>& table)
 }
 
 void PlusProche::ConstruireCellule(uint32_t cellule) {
-  const int r0 = int(cellule >> 10) * PAS_CELLULE, g0 = int((cellule >> 5) & 31) * PAS_CELLULE,
-            b0 = int(cellule & 31) * PAS_CELLULE;
-  const int r1 = r0 + PAS_CELLULE - 1, g1 = g0 + PAS_CELLULE - 1, b1 = b0 + PAS_CELLULE - 1;
+  const uint32_t masque = (1u << FBits) - 1;
+  const int r0 = int(cellule >> (2 * FBits)) << FDecalage, g0 = int((cellule >> FBits) & masque) << FDecalage,
+            b0 = int(cellule & masque) << FDecalage;
+  const int pas = 1 << FDecalage;
+  const int r1 = r0 + pas - 1, g1 = g0 + pas - 1, b1 = b0 + pas - 1;
   const size_t n = FR.size();
   int64_t borne = INT64_MAX;
   for (size_t i = 0; i < n; ++i)
@@ -45,7 +45,8 @@ void PlusProche::ConstruireCellule(uint32_t cellule) {
 }
 
 int PlusProche::Index(int r, int g, int b) {
-  const uint32_t cellule = uint32_t(r / PAS_CELLULE) << 10 | uint32_t(g / PAS_CELLULE) << 5 | uint32_t(b / PAS_CELLULE);
+  const uint32_t cellule = uint32_t(r >> FDecalage) << (2 * FBits) | uint32_t(g >> FDecalage) << FBits |
+                           uint32_t(b >> FDecalage);
   if (FDebut[cellule] < 0) ConstruireCellule(cellule);
   const uint8_t* c = FCandidats.data() + FDebut[cellule];
   int meilleur = c[0];
@@ -152,7 +153,9 @@ void Affiner(const std::vector<Case>& points, std::vector<RGBQUAD>& table, size_
   std::vector<uint64_t> erreurs(points.size());
   std::vector<uint32_t> ordre;
   for (int iteration = 0; iteration < ITERATIONS; ++iteration) {
-    PlusProche proche(table);
+    // Coarse cells: the table changes at each iteration, and building fine
+    // ones for the points spread over the cube would cost more than searching.
+    PlusProche proche(table, 4);
     std::vector<Case> groupes(table.size());
     for (size_t i = 0; i < points.size(); ++i) {
       const Case& c = points[i];

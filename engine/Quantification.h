@@ -12,18 +12,20 @@ inline int Vert(uint32_t c) { return int((c >> 8) & 0xFF); }
 inline int Bleu(uint32_t c) { return int(c & 0xFF); }
 
 // The entry of a table nearest to a colour (squared distance in red, green,
-// blue; the lowest index among equals). The colour cube is cut into 32^3
-// cells, and each cell keeps, once first met, the entries that can be nearest
-// to any colour inside it: an entry farther from the whole cell than another
-// entry's farthest corner never can. At most 32^3 x 256 bytes of lists.
+// blue; the lowest index among equals). The colour cube is cut into cells of
+// `bits` bits per channel (32^3 by default), and each cell keeps, once first
+// met, the entries that can be nearest to any colour inside it: an entry
+// farther from the whole cell than another entry's farthest corner never can.
+// At most 32^3 x 256 bytes of lists.
 class PlusProche {
  public:
-  explicit PlusProche(const std::vector<RGBQUAD>& table);
+  explicit PlusProche(const std::vector<RGBQUAD>& table, int bits = 5);
   int Index(int r, int g, int b);
 
  private:
   void ConstruireCellule(uint32_t cellule);
 
+  int FBits, FDecalage;
   std::vector<int32_t> FR, FG, FB;
   std::vector<int32_t> FDebut;    // per cell: first candidate in FCandidats, -1 until built
   std::vector<uint16_t> FNombre;  // per cell: number of candidates
