@@ -133,6 +133,7 @@ class NomsPresents {
     noms.lu = errno == 0;
     ::closedir(flux);
     std::sort(noms.noms.begin(), noms.noms.end());
+    noms.noms.shrink_to_fit();
   }
 
   std::unordered_map<std::string, Noms> FDossiers;
@@ -176,8 +177,10 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, Systeme
   for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
   std::vector<Rencontre> sorties;  // the candidates, then those that exist
   const auto candidate = [&](const std::string& sortie, std::size_t i, std::size_t quoi) {
-    if (!sortie.empty() && sortie != FLUX_STANDARD && presents.PeutExister(sortie))
-      sorties.push_back({{0, 0}, uint32_t(i), uint32_t(quoi)});
+    if (sortie.empty() || sortie == FLUX_STANDARD || !presents.PeutExister(sortie)) return;
+    // Over earlier results, most outputs are candidates: room for them at once.
+    if (sorties.empty()) sorties.reserve(fichiers.size() - i);
+    sorties.push_back({{0, 0}, uint32_t(i), uint32_t(quoi)});
   };
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
     candidate(Sortie(commande, fichiers[i]), i, 0);
@@ -200,6 +203,8 @@ void VerifierIdentites(const CommandeLot& commande, EntreesLot& entrees, Systeme
     const std::size_t i = ici.fichier;
     if (ici.quoi == 0) fichiers[i].resultatExistant = true;
     if (!entreesTriees) {
+      entreesParIdentite.reserve(std::size_t(std::count_if(fichiers.begin(), fichiers.end(),
+                                                           [](const FichierLot& f) { return f.inode != 0; })));
       for (std::size_t j = 0; j < fichiers.size(); ++j)
         if (fichiers[j].inode != 0)
           entreesParIdentite.push_back({{fichiers[j].peripherique, fichiers[j].inode}, uint32_t(j), 0});
