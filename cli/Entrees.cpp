@@ -173,7 +173,8 @@ void Deployer(std::vector<FichierLot>& fichiers, const std::vector<Genre>& genre
       echecs.push_back(EchecDossier(errno, nom));
       continue;
     }
-    Parcours(suivreLiens, deployes, echecs).Racine(nom, i < arguments ? std::string::npos : fichiers[i].debutRelatif, dossier);
+    const std::size_t debutRelatif = i < arguments ? std::string::npos : fichiers[i].debutRelatif;
+    Parcours(suivreLiens, deployes, echecs).Racine(nom, debutRelatif, dossier);
   }
   fichiers = std::move(deployes);
 }

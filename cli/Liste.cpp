@@ -57,8 +57,9 @@ class Placement {
     if (!FUtile || (FBase.empty() && Propre(nom))) return {std::move(nom)};
     const bool absolu = nom.front() == '/';
     const std::vector<std::string_view> composants = Composants(nom);
-    const bool sousBase = FBase.empty() || ((FBase.front() == '/') == absolu && composants.size() >= FBaseComposants.size() &&
-                                            std::equal(FBaseComposants.begin(), FBaseComposants.end(), composants.begin()));
+    const bool sousBase =
+        FBase.empty() || ((FBase.front() == '/') == absolu && composants.size() >= FBaseComposants.size() &&
+                          std::equal(FBaseComposants.begin(), FBaseComposants.end(), composants.begin()));
     if (!sousBase)
       throw ErreurUsage("« " + Visible(nom) + " » (liste) n'est pas sous --base « " + Visible(FBase) + " »");
     const std::size_t premier = FBase.empty() ? 0 : FBaseComposants.size();

@@ -87,7 +87,8 @@ TEST(LotListes, LesNomsGardentLArbre) {
   } cas[] = {
       {"lignes", tous, {}},
       {"CRLF", "photos/2024/x.bmp\r\nphotos/2025/x.bmp\r\nphotos/2025/c/PROFOND.BMP\r\nphotos/haut.bmp\r\n", {}},
-      {"nuls, ./", Nuls({"./photos/2024/x.bmp", "./photos/2025/x.bmp", "./photos//2025/c/PROFOND.BMP", "photos/haut.bmp"}),
+      {"nuls, ./",
+       Nuls({"./photos/2024/x.bmp", "./photos/2025/x.bmp", "./photos//2025/c/PROFOND.BMP", "photos/haut.bmp"}),
        {"-0"}},
       {"dossiers et fichiers", "photos/2025\nphotos/2024/x.bmp\nphotos/./haut.bmp\n", {}},
       {"un dossier", "photos/\n", {}},
@@ -195,7 +196,8 @@ TEST(LotListes, MotifRelatif) {
     fs::remove_all(a.travail + "/v");
     Lancement lancement;
     lancement.dossier = a.travail;
-    const Resultat r = k.liste.empty() ? Lancer(k.arguments, lancement) : LancerListe(k.liste, k.arguments, a.travail);
+    const Resultat r =
+        k.liste.empty() ? Lancer(k.arguments, lancement) : LancerListe(k.liste, k.arguments, a.travail);
     EXPECT_EQ(r.statut, 0) << r.erreurs;
     std::vector<std::string> faits;
     for (const auto& [relatif, octets] : Arbre(a.travail + "/v")) faits.push_back(relatif);
