@@ -20,6 +20,7 @@ class Copie final : public DecodeurImport {
     return false;
   }
   bool EcritTout() const override { return true; }
+  bool Intacte() const override { return true; }
 
  private:
   FichierLecture& FFichier;
@@ -42,6 +43,7 @@ class ParLigne : public DecodeurImport {
     }
     return false;
   }
+  bool Intacte() const override { return true; }
 
  protected:
   virtual void Transcrire(const uint8_t* s, uint8_t* d, int64_t largeur) const = 0;

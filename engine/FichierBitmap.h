@@ -41,10 +41,10 @@ struct ValeurPixel {
 // file: the fields of its bytes as they stood when read, which the classic
 // form in memory no longer says.
 struct LectureFichier {
-  // ChargerFichier reads everything but the pixel rows, whose place in the
+  // The loaders read everything but the pixel rows, whose place in the
   // file is checked all the same: the image can be described, not shown,
-  // changed or saved. The importer reads them whatever this says, since only
-  // decoding them tells a damaged picture.
+  // changed or saved. The importer still decodes compressed rows (RLE, PNG,
+  // JPEG): only that tells a damaged picture.
   bool entetesSeules = false;
   uint64_t octets = 0;            // the file's size
   uint32_t tailleEntete = 0;      // the info header's size field

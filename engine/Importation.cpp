@@ -93,7 +93,10 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
     std::memcpy(apres, lecture.forme.table.data(), size_t(taillePalette));
 
   Bloc<uint8_t> pixels;
-  if (tailleImage > 0) {
+  // Only a description is asked: the pixels are decoded only where that
+  // alone can tell a damaged picture.
+  const bool decrire = fichierLu != nullptr && fichierLu->entetesSeules && lecture.decodeur->Intacte();
+  if (tailleImage > 0 && !decrire) {
     pixels = AllouerBlocDe<uint8_t>(size_t(tailleImage));
     if (!lecture.decodeur->EcritTout()) std::memset(pixels.get(), 0, size_t(tailleImage));
     try {

@@ -30,6 +30,9 @@ class DecodeurImport {
   virtual bool Decoder(uint8_t* pixels, int64_t pas, int64_t nbLignes) = 0;
   // Every byte of the rows is written (nothing to zero first).
   virtual bool EcritTout() const { return false; }
+  // The data cannot prove damaged: its reader checked that the file holds
+  // all of it, so describing the picture needs none of its bytes.
+  virtual bool Intacte() const { return false; }
 };
 
 // Thrown by a decoder whose data proves damaged beyond reading: the picture

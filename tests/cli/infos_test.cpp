@@ -11,6 +11,7 @@
 
 #include "cli/Lot.h"
 #include "support/FabriqueBmp.h"
+#include "support/FabriqueImport.h"
 
 namespace {
 
@@ -80,13 +81,30 @@ TEST(LotInfos, LitLesEntetesSeulement) {
   const std::string entree = dossier + "/grande.bmp";
   DescriptionBmp d = Description(2000, 1000, 24, {});
   EcrireFichier(entree, FabriquerBmp(d));
-  for (const bool json : {false, true}) {
+  for (const bool importer : {false, true})
+    for (const bool json : {false, true}) {
+      SystemeTemoin systeme;
+      std::vector<std::string> arguments = {entree, "infos"};
+      if (json) arguments.push_back("--json");
+      if (importer) arguments.insert(arguments.begin(), "importer");
+      const std::string sortie = Json(arguments, systeme);
+      EXPECT_NE(sortie.find(json ? "\"octets_pixels\":6000000" : "Largeur : 2000 px"), std::string::npos) << sortie;
+      EXPECT_LT(systeme.lus, 4096) << (json ? "--json" : "") << (importer ? " importer" : "");
+    }
+  // Compressed rows are decoded all the same: only that tells a damaged picture.
+  DescriptionImport rle;
+  rle.largeur = 4;
+  rle.hauteur = 2;
+  rle.nbBpp = 8;
+  rle.compression = BI_RLE8;
+  rle.palette = PaletteRampe(256);
+  rle.flux = {0x04, 0x01};  // one row's run, then the data ends
+  const std::string compresse = dossier + "/rle.bmp";
+  EcrireFichier(compresse, FabriquerImport(rle));
+  {
     SystemeTemoin systeme;
-    std::vector<std::string> arguments = {entree, "infos"};
-    if (json) arguments.push_back("--json");
-    const std::string sortie = Json(arguments, systeme);
-    EXPECT_NE(sortie.find(json ? "\"octets_pixels\":6000000" : "Largeur : 2000 px"), std::string::npos) << sortie;
-    EXPECT_LT(systeme.lus, 4096) << (json ? "--json" : "");
+    const std::string json = Json({"importer", compresse, "infos", "--json"}, systeme);
+    EXPECT_NE(json.find("\"endommage\":true"), std::string::npos) << json;
   }
   d.tronquerA = 54 + 5999999;
   EcrireFichier(entree, FabriquerBmp(d));
