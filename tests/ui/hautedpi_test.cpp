@@ -72,6 +72,22 @@ class TestHauteDensite : public QObject {
     QCOMPARE(ecran.pixelColor(l / 2 + 1, h / 4), QColor(255, 255, 255));
   }
 
+  // "Taille réelle": one image pixel per device pixel, the image centred.
+  void tailleReelle() {
+    Ouvrir(24);
+    FrmPrincipal->TailleReelleClick();
+    QWidget* zone = FrmPrincipal->findChild<QWidget*>(QStringLiteral("ZoneImage"));
+    const QImage ecran = zone->grab().toImage();
+    QCOMPARE(ecran.size(), zone->size() * 2);
+    const QPoint origine((ecran.width() - 2) / 2, (ecran.height() - 2) / 2);
+    QCOMPARE(ecran.pixelColor(origine), QColor(255, 0, 0));
+    QCOMPARE(ecran.pixelColor(origine + QPoint(1, 0)), QColor(255, 255, 255));
+    QCOMPARE(ecran.pixelColor(origine + QPoint(0, 1)), QColor(0, 0, 255));
+    QCOMPARE(ecran.pixelColor(origine + QPoint(1, 1)), QColor(0, 255, 0));
+    QCOMPARE(ecran.pixelColor(origine + QPoint(2, 0)), QColor(192, 192, 192));
+    QCOMPARE(ecran.pixelColor(origine - QPoint(1, 0)), QColor(192, 192, 192));
+  }
+
   // The 16 rows of swatches over the whole 256 x 256 client area.
   void fenetrePalette() {
     Ouvrir(8);
