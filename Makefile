@@ -135,15 +135,18 @@ install:
 # (dependencies from dpkg-shlibdeps), then checked by lintian, which finds no error
 # and no warning; its remaining notes are information only: French words its English
 # spelling lists take for typos, and the .comment sections a plain strip keeps.
-# Files carry the time of the last commit (or SOURCE_DATE_EPOCH), so that two runs give
-# the same package.
+# Files carry the time of the last commit (or SOURCE_DATE_EPOCH; outside git, the
+# date of debian/changelog's last entry), so that two runs give the same package.
+# Its copyright, changelog and description are the source package's (debian/). CPack
+# makes the package's folders with the umask, so it runs under 022 whatever the caller's.
 DEB_BUILD = build-deb
 deb:
 	$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DBUILD_TESTING=OFF -DKROVA_PAQUET_DEBIAN=ON
 	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct)} cpack -G DEB
+	cd $(DEB_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(cd $(CURDIR) && if [ -e .git ]; then \
+	  git log -1 --format=%ct; else dpkg-parsechangelog -l debian/changelog -STimestamp; fi)} cpack -G DEB
 	lintian --fail-on error,warning $(DEB_BUILD)/krova_*_amd64.deb
 	@ls $(DEB_BUILD)/krova_*_amd64.deb
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the build into a DESTDIR and checks what a package would carry: the
-# file list, no path of the build machine in any file, the manual pages, the
+# file list and its modes (made under umask 077: folders 0755, files 0644 or
+# 0755 all the same), no path of the build machine in any file, the manual pages, the
 # desktop entry, the metainfo, the bash completion, and krova-lot run from
 # where it lands and from a moved copy. A check whose tool is absent is skipped
 # with a line saying so.
@@ -14,7 +15,7 @@ echec() { echo "ÉCHEC : $*" >&2; echecs=$((echecs + 1)); }
 ignore() { echo "ignoré : $*"; }
 a() { command -v "$1" >/dev/null; }
 
-DESTDIR=$temp/dest cmake --install "$construction" >/dev/null
+(umask 077 && DESTDIR=$temp/dest cmake --install "$construction" >/dev/null)
 racine=$temp/dest$prefixe
 chemin() { grep -m1 -- "$1" "$attendus"; }  # an installed file, relative to the prefix
 
@@ -22,6 +23,10 @@ chemin() { grep -m1 -- "$1" "$attendus"; }  # an installed file, relative to the
 (cd "$racine" && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort >"$temp/installes"
 LC_ALL=C sort "$attendus" >"$temp/attendus"
 diff -u "$temp/attendus" "$temp/installes" || echec "les fichiers installés ne sont pas ceux de $attendus"
+
+# Every user may read what was installed, whatever the installer's umask.
+modes=$(cd "$racine" && find . \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) -printf '%m %p\n')
+[ -z "$modes" ] || echec "modes installés sous umask 077 : $modes"
 
 # No path of the build machine.
 if [ "$chemins" = sans-chemins ]; then
