@@ -242,10 +242,16 @@ void GriserImage(TFichierBitmap& b, uint8_t intensite, CheminGris chemin) {
       }
       const FormatPixels c = b.Format();
       const uint32_t autres = ~(c.rouge.masque | c.vert.masque | c.bleu.masque);
+      // The first step of every field value through one table when the fields are narrow enough.
+      const uint32_t plusGrand = std::max({c.rouge.PlusGrandeLecture(32), c.vert.PlusGrandeLecture(32),
+                                           c.bleu.PlusGrandeLecture(32)});
+      std::vector<Etendu> termes(plusGrand <= 0xFFFF ? size_t(plusGrand) + 1 : 0);
+      for (size_t v = 0; v < termes.size(); ++v) termes[v] = TermeGris(v, I);
+      const auto terme = [&](uint64_t v) { return v < termes.size() ? termes[size_t(v)] : TermeGris(v, I); };
       PourChaqueLigne(b, 32, [&](uint8_t* row, int32_t w) {
         for (int32_t x = 0; x < w; ++x, row += 4) {
           const uint32_t mot = Lire32(row);
-          const uint32_t h = GrisDeCouleur(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I);
+          const uint32_t h = GrisDeCouleur(c.rouge.Lire(mot), c.vert.Lire(mot), c.bleu.Lire(mot), I, terme);
           Ecrire32(row, (mot & autres) | GrisDansChamps(c, h));
         }
       });

@@ -129,8 +129,14 @@ class Etendu {
     return a.FSignificande < b.FSignificande;
   }
 
-  // haut:bas = a × b, from 32-bit halves (no 128-bit type on every target).
+  // haut:bas = a × b: by the 128-bit type where there is one, else from 32-bit halves.
   static constexpr void Multiplier(uint64_t a, uint64_t b, uint64_t& haut, uint64_t& bas) {
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 p = (unsigned __int128)a * b;
+    haut = uint64_t(p >> 64);
+    bas = uint64_t(p);
+    return;
+#endif
     const uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     const uint64_t milieu = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);

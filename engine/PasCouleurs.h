@@ -47,10 +47,14 @@ inline Etendu MoyenneGris(Etendu rouge, Etendu vert, Etendu bleu) { return ((rou
 // The extended steps stray from the exact grey by far less than 1/300, so
 // they can only change the rounded integer where the exact value is a half;
 // only then are they run.
-inline uint32_t GrisDeCouleur(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) {
+// `terme`(valeur) is TermeGris(valeur, intensite), by a table for instance.
+template <class Terme>
+inline uint32_t GrisDeCouleur(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite, Terme terme) {
   const uint64_t n = (rouge + vert + bleu) * intensite;
   if (n % DIVISEUR_GRIS != DIVISEUR_GRIS / 2) return uint32_t((n + DIVISEUR_GRIS / 2) / DIVISEUR_GRIS);
-  return ArrondirDemi(MoyenneGris(TermeGris(rouge, intensite), TermeGris(vert, intensite), TermeGris(bleu, intensite)),
-                      uint32_t(n / DIVISEUR_GRIS));
+  return ArrondirDemi(MoyenneGris(terme(rouge), terme(vert), terme(bleu)), uint32_t(n / DIVISEUR_GRIS));
+}
+inline uint32_t GrisDeCouleur(uint64_t rouge, uint64_t vert, uint64_t bleu, unsigned intensite) {
+  return GrisDeCouleur(rouge, vert, bleu, intensite, [intensite](uint64_t v) { return TermeGris(v, intensite); });
 }
 
