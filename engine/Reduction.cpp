@@ -253,50 +253,67 @@ struct Niveaux {
   }
 };
 
-// A diffused pass over the picture with `table`, nothing written: the error
-// it carries, and the mean of the colours (source plus carried error) each
-// entry was asked for.
+// A diffused pass over the picture with `table`, nothing written: how far
+// its 4 x 4 means come out from the source's, and the sums of the colours
+// (source plus carried error) each entry was asked for.
 struct Essai {
+  struct Somme {
+    uint64_t n = 0, r = 0, g = 0, b = 0;
+  };
   uint64_t ecart = 0;
-  std::vector<RGBQUAD> moyennes;
+  std::vector<Somme> sommes;
 };
 
 Essai Essayer(const TFichierBitmap& b, const std::vector<RGBQUAD>& table, uint32_t* mots) {
-  struct Somme {
-    uint64_t n = 0, r = 0, g = 0, bl = 0;
-  };
-  std::vector<Somme> sommes(table.size());
+  Essai essai{0, std::vector<Essai::Somme>(table.size())};
   PlusProche proche(table);
   auto quantifier = [&](int r, int g, int bl, int* rendu) {
     const size_t i = size_t(proche.Index(r, g, bl));
-    Somme& s = sommes[i];
-    ++s.n, s.r += uint64_t(r), s.g += uint64_t(g), s.bl += uint64_t(bl);
+    Essai::Somme& s = essai.sommes[i];
+    ++s.n, s.r += uint64_t(r), s.g += uint64_t(g), s.b += uint64_t(bl);
     rendu[0] = table[i].rgbRed, rendu[1] = table[i].rgbGreen, rendu[2] = table[i].rgbBlue;
     return uint32_t(i);
   };
   auto rien = [](int32_t, int64_t, uint32_t) {};
   Diffusion<decltype(quantifier), decltype(rien)> diffusion(b.FEnteteInfo.biWidth, true, quantifier, rien);
   ParcourirLignes(b, mots, [&](int32_t y, uint32_t* m) { diffusion.Ligne(m, y); });
-  Essai essai{diffusion.Ecart(), table};
-  for (size_t i = 0; i < table.size(); ++i) {
-    const Somme& s = sommes[i];
-    if (s.n == 0) continue;
-    // Half way from the entry to that mean: a full step overshoots.
-    const auto moitie = [&s](uint8_t ancien, uint64_t somme) {
-      return uint8_t((ancien * s.n + somme + s.n) / (2 * s.n));
-    };
-    essai.moyennes[i] = RGBQUAD{moitie(table[i].rgbBlue, s.bl), moitie(table[i].rgbGreen, s.g),
-                                moitie(table[i].rgbRed, s.r), 0};
-  }
+  essai.ecart = diffusion.Ecart();
   return essai;
 }
 
-// A chosen table moved toward where diffusion uses it, kept when the
-// diffused picture then carries less error.
+// Each entry moved `quarts` quarters of the way to the mean it was asked for.
+std::vector<RGBQUAD> Deplacer(const std::vector<RGBQUAD>& table, const Essai& essai, uint64_t quarts) {
+  std::vector<RGBQUAD> nouvelle = table;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Essai::Somme& s = essai.sommes[i];
+    if (s.n == 0) continue;
+    const auto vers = [&s, quarts](uint8_t ancien, uint64_t somme) {
+      return uint8_t(((4 - quarts) * ancien * s.n + quarts * somme + 2 * s.n) / (4 * s.n));
+    };
+    nouvelle[i] = RGBQUAD{vers(table[i].rgbBlue, s.b), vers(table[i].rgbGreen, s.g), vers(table[i].rgbRed, s.r), 0};
+  }
+  return nouvelle;
+}
+
+// A chosen table moved toward where diffusion uses it (half way, else a
+// quarter; twice at most: a full step overshoots), each move kept only when
+// the diffused picture's 4 x 4 means then come out closer to the source's.
 void AjusterPourLaDiffusion(const TFichierBitmap& b, std::vector<RGBQUAD>& table, uint32_t* mots) {
-  const Essai premier = Essayer(b, table, mots);
-  const Essai second = Essayer(b, premier.moyennes, mots);
-  if (second.ecart < premier.ecart) table = premier.moyennes;
+  Essai courant = Essayer(b, table, mots);
+  for (int etape = 0; etape < 2; ++etape) {
+    bool mieux = false;
+    for (const uint64_t quarts : {2, 1}) {
+      std::vector<RGBQUAD> candidate = Deplacer(table, courant, quarts);
+      Essai essai = Essayer(b, candidate, mots);
+      if (essai.ecart < courant.ecart) {
+        table = std::move(candidate);
+        courant = std::move(essai);
+        mieux = true;
+        break;
+      }
+    }
+    if (!mieux) break;
+  }
 }
 
 }  // namespace
