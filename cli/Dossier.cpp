@@ -112,40 +112,6 @@ class Parts {
   std::size_t FSuivante = 0;
 };
 
-// The folders of the results, made before any file is worked on: the tree
-// of a folder input or a list is mirrored under -d, and the folders of the
-// operations' files (%r places them in a tree too) are made the same way.
-bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::ostream& erreurs) {
-  std::set<std::string> faits;
-  std::string precedent;
-  const auto creer = [&](const std::string& dossier) {
-    if (dossier.empty() || dossier == precedent || !faits.insert(dossier).second) return true;
-    precedent = dossier;
-    std::error_code erreur;
-    std::filesystem::create_directories(dossier, erreur);
-    if (!erreur && std::filesystem::is_directory(dossier, erreur)) return true;
-    erreurs << "krova-lot : dossier « " << Visible(dossier) << " » impossible à créer";
-    if (erreur) erreurs << " (" << CauseSysteme(erreur.value()) << ")";
-    erreurs << '\n';
-    return false;
-  };
-  const auto parent = [](const std::string& fichier) {
-    const std::size_t barre = fichier.find_last_of('/');
-    return barre == std::string::npos ? std::string() : fichier.substr(0, barre);
-  };
-  bool avecFichiers = false;
-  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
-  if (!commande.dossier.empty() && !creer(commande.dossier)) return false;
-  for (const FichierLot& f : fichiers) {
-    if (!commande.dossier.empty() && f.Relatif().find('/') != std::string_view::npos &&
-        !creer(parent(Destination(commande, f))))
-      return false;
-    if (avecFichiers)
-      for (const Operation& op : OperationsPour(commande.operations, f))
-        if (EcritUnFichier(op.type) && !creer(parent(op.fichier))) return false;
-  }
-  return true;
-}
 
 // The folders that received an output: the image's and those of the files
 // the operations wrote.
@@ -198,6 +164,38 @@ unsigned TravailleursPossibles(unsigned voulus) {
 }
 
 }  // namespace
+
+bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::ostream& erreurs) {
+  std::set<std::string> faits;
+  std::string precedent;
+  const auto creer = [&](const std::string& dossier) {
+    if (dossier.empty() || dossier == precedent || !faits.insert(dossier).second) return true;
+    precedent = dossier;
+    std::error_code erreur;
+    std::filesystem::create_directories(dossier, erreur);
+    if (!erreur && std::filesystem::is_directory(dossier, erreur)) return true;
+    erreurs << "krova-lot : dossier « " << Visible(dossier) << " » impossible à créer";
+    if (erreur) erreurs << " (" << CauseSysteme(erreur.value()) << ")";
+    erreurs << '\n';
+    return false;
+  };
+  const auto parent = [](const std::string& fichier) {
+    const std::size_t barre = fichier.find_last_of('/');
+    return barre == std::string::npos ? std::string() : fichier.substr(0, barre);
+  };
+  bool avecFichiers = false;
+  for (const Operation& op : commande.operations) avecFichiers |= EcritUnFichier(op.type);
+  if (!commande.dossier.empty() && !creer(commande.dossier)) return false;
+  for (const FichierLot& f : fichiers) {
+    if (!commande.dossier.empty() && f.Relatif().find('/') != std::string_view::npos &&
+        !creer(parent(Destination(commande, f))))
+      return false;
+    if (avecFichiers)
+      for (const Operation& op : OperationsPour(commande.operations, f))
+        if (EcritUnFichier(op.type) && !creer(parent(op.fichier))) return false;
+  }
+  return true;
+}
 
 int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, SystemeFichiers& systeme,
                  const std::vector<FichierLot>& entrees) {

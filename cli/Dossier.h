@@ -14,6 +14,12 @@ int ExecuterPlusieurs(const CommandeLot& commande, const std::vector<FichierLot>
                       const ContexteFichier& contexte, bool bilan, std::ostream& sortie, std::ostream& erreurs,
                       bool terminal);
 
+// The folders of the results, made before any file is worked on: the tree
+// of a folder input or a list is mirrored under -d, and the folders of the
+// operations' files (%r places them in a tree too) are made the same way.
+// False, with its message, when one cannot be made.
+bool CreerDossiers(const CommandeLot& commande, const std::vector<FichierLot>& fichiers, std::ostream& erreurs);
+
 // --sync: one syncfs per file system that received an output (with
 // --sur-place, those of `entrees`).
 int Synchroniser(const CommandeLot& commande, std::ostream& erreurs, SystemeFichiers& systeme,

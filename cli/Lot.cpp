@@ -79,6 +79,8 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
   int statut;
   if (entrees.formeSimple && commande.dossier.empty() && !commande.surPlace) {
     const std::string& entree = entrees.fichiers.front().chemin;
+    // The operations' files get their folders as in a batch.
+    if (!CreerDossiers(commande, entrees.fichiers, erreurs)) return STATUT_ES;
     std::unique_ptr<SystemeEntreeStandard> standard;
     if (entree == FLUX_STANDARD) {
       try {

@@ -433,11 +433,25 @@ TEST(Lot, PaletteSurFondBlanc) {
 TEST(Lot, PngImpossibleAEcrire) {
   const std::string entree = EcrireFixture(Image(5, 3, 24));
   const std::string dossier = DossierTemporaire();
-  const std::string png = dossier + "/absent/rendu.png";
+  const std::string png = dossier + "/rendu.png";
+  std::filesystem::create_directory(png);
   const Resultat r = Lancer({entree, "rendu", "8", "8", png, "-o", dossier + "/sortie.bmp"});
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs, "krova-lot : " + png + " : écriture impossible (aucun fichier ou dossier de ce nom)\n");
+  EXPECT_EQ(r.erreurs.rfind("krova-lot : " + png + " : écriture impossible (", 0), 0u) << r.erreurs;
   EXPECT_FALSE(std::filesystem::exists(dossier + "/sortie.bmp"));
+}
+
+// The operations' files of the single-file form get their folders, as -d
+// makes its own: the documented examples write into folders not made yet.
+TEST(Lot, LesDossiersDesFichiersDOperationSontFaits) {
+  const std::string entree = EcrireFixture(Image(5, 3, 8, PaletteRampe(256)));
+  const std::string dossier = DossierTemporaire();
+  const Resultat r = Lancer({entree, "rendu", "8", "8", dossier + "/a/b/rendu.png", "enregistrer-palette",
+                             dossier + "/c/p.krv", "-o", dossier + "/sortie.bmp"});
+  EXPECT_EQ(r.statut, 0) << r.erreurs;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dossier + "/a/b/rendu.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dossier + "/c/p.krv"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dossier + "/sortie.bmp"));
 }
 
 // ---------------------------------------------------------------- folder mode
