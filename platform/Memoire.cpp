@@ -30,8 +30,8 @@ void* AllouerBloc(std::size_t taille) {
 
 void LibererBloc(void* bloc) noexcept { std::free(bloc); }
 
-std::size_t MemoirePhysique() {
+uint64_t MemoirePhysique() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), taille = ::sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || taille <= 0) return 0;
-  return std::size_t(pages) * std::size_t(taille);
+  return uint64_t(pages) * uint64_t(taille);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // The engine's block allocator: a request of 0 bytes gives no block (null),
@@ -21,5 +22,6 @@ Bloc<T> AllouerBlocDe(std::size_t taille) {
   return Bloc<T>(static_cast<T*>(AllouerBloc(taille)));
 }
 
-// The machine's physical memory in bytes (0 when the system does not say).
-std::size_t MemoirePhysique();
+// The machine's physical memory in bytes (0 when the system does not say), in
+// 64 bits: a 32-bit system may have more than its size_t counts.
+uint64_t MemoirePhysique();
