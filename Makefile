@@ -66,8 +66,9 @@ test-sanitize: deps
 # krova-lot's drawings need Qt and are built on amd64 only (Qt of another
 # architecture cannot be installed beside amd64's). Not run there: a program
 # started by a test (it would need binfmt_misc), an address-space limit
-# (qemu's own mappings exhaust it), the exhaustive comparison with the x87
-# format (run on amd64), and under qemu what it does not emulate (a real-time
+# (qemu's own mappings exhaust it), and under qemu the exhaustive comparison
+# with the x87 format (too slow emulated; i386 runs it, on the arithmetic's
+# path without a 128-bit type) and what qemu does not emulate (a real-time
 # signal during a rewrite; the rewrite in place in a read-only folder, whose
 # write qemu-s390x fails with EIO).
 ARCH ?= s390x
@@ -93,7 +94,7 @@ RACINE_PAQUETS = libpng-dev libpng16-16 zlib1g-dev zlib1g libjpeg62-turbo-dev li
 LIBS_CIBLE = $(RACINE)/usr/lib/$(MULTIARCH):$(RACINE)/lib/$(MULTIARCH)
 EMULATEUR = $(if $(QEMU_$(ARCH)),qemu-$(QEMU_$(ARCH));-L;/usr/$(TRIPLET);-E;LD_LIBRARY_PATH=$(LIBS_CIBLE),/usr/$(TRIPLET)/lib/ld-linux.so.2;--library-path;/usr/$(TRIPLET)/lib:$(LIBS_CIBLE))
 CROSS_PACKAGES = cmake make g++-$(TRIPLET) libgtest-dev $(if $(QEMU_$(ARCH)),qemu-user)
-CROSS_EXCLUS = FluxStandards.KrovaLotTientSesDescripteursFermes|Memoire\.|GrisX87|Etendu\.$(if $(QEMU_$(ARCH)),|EcritureSurPlace.ChaqueCasResisteAChaquePanne|Fichiers.ChaqueCibleEstTraiteeCommeIlFaut)
+CROSS_EXCLUS = FluxStandards.KrovaLotTientSesDescripteursFermes|Memoire\.$(if $(QEMU_$(ARCH)),|GrisX87|Etendu\.|EcritureSurPlace.ChaqueCasResisteAChaquePanne|Fichiers.ChaqueCibleEstTraiteeCommeIlFaut)
 test-cross:
 	@[ -n "$(TRIPLET)" ] || { echo "make test-cross : ARCH=$(ARCH) inconnue (arm64, armhf, i386, ppc64el, riscv64, s390x)" >&2; exit 2; }
 	$(MAKE) --no-print-directory deps PACKAGES="$(CROSS_PACKAGES)"

@@ -31,6 +31,15 @@ class Etendu {
 
   friend constexpr Etendu operator*(Etendu a, Etendu b) {
     if (a.Nul() || b.Nul()) return Etendu(false, 0, 0);
+#if defined(__SIZEOF_INT128__)
+    {
+      // The product of two significands has its top bit at 127 or 126.
+      using u128 = unsigned __int128;
+      const u128 produit = u128(a.FSignificande) * b.FSignificande;
+      const int zeros = int(uint64_t(produit >> 64) >> 63 ^ 1);
+      return ArrondiDe128(a.FNegatif != b.FNegatif, produit << zeros, a.FExposant + b.FExposant + 64 - zeros);
+    }
+#endif
     uint64_t haut = 0, bas = 0;
     Multiplier(a.FSignificande, b.FSignificande, haut, bas);
     return Arrondi(a.FNegatif != b.FNegatif, haut, bas, a.FExposant + b.FExposant + 128);
@@ -38,6 +47,22 @@ class Etendu {
   friend constexpr Etendu operator+(Etendu a, Etendu b) {
     if (a.Nul()) return b.Nul() ? Etendu(false, 0, 0) : b;
     if (b.Nul()) return a;
+#if defined(__SIZEOF_INT128__)
+    // Same signs and exponents less than 64 apart (the colour operations'
+    // sums): the exact sum in 128 bits, rounded without a branch on the data.
+    if (a.FNegatif == b.FNegatif) {
+      const bool echange = a.FExposant < b.FExposant;
+      const Etendu grand = echange ? b : a, petit = echange ? a : b;
+      const int d = grand.FExposant - petit.FExposant;
+      if (d < 64) {
+        using u128 = unsigned __int128;
+        const u128 somme = (u128(grand.FSignificande) << 63) + ((u128(petit.FSignificande) << 63) >> d);
+        // The sum × 2^(grand's exponent − 63), its top bit at 127 or 126.
+        const int zeros = int(uint64_t(somme >> 64) >> 63 ^ 1);
+        return ArrondiDe128(grand.FNegatif, somme << zeros, grand.FExposant + 1 - zeros);
+      }
+    }
+#endif
     if (PlusPetitEnGrandeur(a, b)) {
       const Etendu t = a;
       a = b;
@@ -106,7 +131,7 @@ class Etendu {
 
  private:
   constexpr Etendu(bool negatif, uint64_t significande, int exposant)
-      : FNegatif(negatif && significande != 0), FSignificande(significande), FExposant(exposant) {
+      : FSignificande(significande), FExposant(exposant), FNegatif(negatif && significande != 0) {
     if (FSignificande == 0) {
       FExposant = 0;
       return;
@@ -162,6 +187,21 @@ class Etendu {
     }
   }
 
+#if defined(__SIZEOF_INT128__)
+  // v × 2^(exposant − 64), v with its top bit set, rounded to 64 bits.
+  static constexpr Etendu ArrondiDe128(bool negatif, unsigned __int128 v, int exposant) {
+    uint64_t haut = uint64_t(v >> 64);
+    const uint64_t bas = uint64_t(v), demi = uint64_t(1) << 63;
+    haut += uint64_t(bas > demi || (bas == demi && (haut & 1) != 0));
+    if (haut == 0) return Etendu(negatif, demi, exposant + 1);  // rounded up to the next power of two
+    Etendu e;
+    e.FSignificande = haut;
+    e.FExposant = exposant;
+    e.FNegatif = negatif;
+    return e;
+  }
+#endif
+
   // (haut:bas) × 2^(exposant − 128), not zero, rounded to 64 bits.
   static constexpr Etendu Arrondi(bool negatif, uint64_t haut, uint64_t bas, int exposant) {
     if (haut == 0) {
@@ -185,7 +225,7 @@ class Etendu {
     return Etendu(negatif, haut, exposant - 64);
   }
 
-  bool FNegatif = false;
   uint64_t FSignificande = 0;
-  int FExposant = 0;
+  int32_t FExposant = 0;
+  bool FNegatif = false;  // last: the value holds in 16 bytes
 };
