@@ -27,7 +27,6 @@ constexpr uint32_t ENTETE_OS2_2_MIN = 16;
 constexpr uint32_t ENTETE_OS2_2 = EnteteInfo::OCTETS_OS2_2;
 constexpr uint32_t ENTETE_MAX = EnteteInfo::OCTETS_V5;
 constexpr int64_t TAILLE_ENTETE_FICHIER = sizeof(BITMAPFILEHEADER);
-constexpr int64_t TAILLE_ENTETE_INFO = sizeof(BITMAPINFOHEADER);
 
 // Compressed rows may legitimately stand for far more bytes than they take
 // (a run of 255 pixels in 2 bytes, a delta or an end of line skipping the
