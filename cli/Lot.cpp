@@ -76,6 +76,7 @@ int ExecuterLot(const CommandeLot& commande, const std::string& separateurDecima
 
   ContexteFichier contexte{commande.importer, commande.json, separateurDecimal, &systeme, &systeme};
   contexte.rle = commande.rle;
+  contexte.surPlace = commande.surPlace;
   int statut;
   if (entrees.formeSimple && commande.dossier.empty() && !commande.surPlace) {
     const std::string& entree = entrees.fichiers.front().chemin;

@@ -227,6 +227,13 @@ int TraiterFichier(const std::string& entree, const ContexteFichier& contexte, c
     });
     if (const int statut = Charger(bitmap, bilan, lecture, entree, contexte, erreurs); statut != STATUT_SUCCES)
       return statut;
+    // Bitmap bytes under a picture's own name would destroy the picture.
+    if (enregistrer && contexte.surPlace && bilan.autreFormat) {
+      erreurs << "krova-lot : « " << Visible(entree)
+              << " » est une image PNG ou JPEG : --sur-place ne la remplace pas par un bitmap (-d DOSSIER écrit le "
+                 "résultat ailleurs)\n";
+      return STATUT_REFUS;
+    }
     for (const Operation& op : operations) {
       const int avant = messages.Erreurs();
       const int statut = Appliquer(bitmap, op, entree, bilan, lecture, contexte, sortie, erreurs);

@@ -58,6 +58,7 @@ struct ContexteFichier {
   // others share may hold links, FIFOs or their files under output names).
   CiblesAdmises admises = CiblesAdmises::Toutes;
   bool rle = false;  // 8- and 4-bit results written RLE-compressed
+  bool surPlace = false;  // each result replaces its input
 };
 
 // Saves the image at the end of a chain; returns the step's status.

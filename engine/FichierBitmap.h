@@ -17,6 +17,7 @@
 struct BilanImportation {
   bool endommage = false;       // compressed rows damaged or cut short: the missing pixels are index 0
   bool espaceCouleurs = false;  // the header's colour-space and profile data were not kept
+  bool autreFormat = false;     // the picture was a PNG or a JPEG, not a bitmap
 };
 
 // Where the image lies on a device: its top-left corner at (x, y) and its

@@ -31,11 +31,15 @@ LectureForme LireForme(FichierLecture& fichier) {
   }
   if (lus >= sizeof SIGNATURE_PNG && std::memcmp(debut, SIGNATURE_PNG, sizeof SIGNATURE_PNG) == 0) {
     fichier.Positionner(0);
-    return LirePng(fichier);
+    LectureForme png = LirePng(fichier);
+    png.autreFormat = true;
+    return png;
   }
   if (lus >= sizeof SIGNATURE_JPEG && std::memcmp(debut, SIGNATURE_JPEG, sizeof SIGNATURE_JPEG) == 0) {
     fichier.Positionner(0);
-    return LireJpeg(fichier);
+    LectureForme jpeg = LireJpeg(fichier);
+    jpeg.autreFormat = true;
+    return jpeg;
   }
   if (lus < sizeof debut) {
     // Fails as the short read it is.
@@ -131,5 +135,6 @@ BilanImportation TFichierBitmap::ImporterFichier(const std::string& chemin, Syst
   FNbBpp = uint8_t(info.biBitCount);
   FCharge = true;
   bilan.espaceCouleurs = lecture.espaceCouleurs;
+  bilan.autreFormat = lecture.autreFormat;
   return bilan;
 }

@@ -49,6 +49,7 @@ struct LectureForme {
   FormeClassique forme;
   std::unique_ptr<DecodeurImport> decodeur;
   bool espaceCouleurs = false;  // colour-space data the classic form does not keep
+  bool autreFormat = false;     // read from a PNG or a JPEG
 };
 
 inline LectureForme Refus(std::string texte) {

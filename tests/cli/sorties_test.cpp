@@ -13,6 +13,7 @@
 
 #include "Processus.h"
 #include "support/FabriqueBmp.h"
+#include "support/FabriqueImages.h"
 #include "support/Privileges.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +116,34 @@ TEST(LotSorties, SurPlaceQuandDemande) {
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.erreurs, "krova-lot : --sur-place ne va ni avec -d ni avec -o\nessayez « krova-lot --aide »\n");
   }
+}
+
+// A PNG or JPEG read through the importer keeps its bytes: its result would be
+// a bitmap under the picture's name. The bitmaps beside it are rewritten.
+TEST(LotSorties, SurPlaceNeRemplacePasUneImagePngOuJpeg) {
+  const std::string racine = DossierTemporaire();
+  const std::string a = racine + "/a.bmp", png = racine + "/photo.png", jpeg = racine + "/photo.jpg";
+  EcrireFichier(a, Bitmap(5, 3, 24));
+  const std::string negatifA = racine + "/n.bmp";
+  ASSERT_EQ(Lancer({a, "negatif", "-o", negatifA}).statut, 0);
+  DescriptionPng p;
+  p.largeur = 2, p.hauteur = 1, p.echantillons = {1, 2, 3, 4, 5, 6};
+  const std::vector<uint8_t> octetsPng = FabriquerPng(p);
+  DescriptionJpeg j;
+  j.largeur = 2, j.hauteur = 1, j.echantillons = {10, 20, 30, 40, 50, 60};
+  const std::vector<uint8_t> octetsJpeg = FabriquerJpeg(j);
+  EcrireFichier(png, octetsPng);
+  EcrireFichier(jpeg, octetsJpeg);
+
+  const Resultat r = Lancer({"importer", png, a, jpeg, "negatif", "--sur-place"});
+  EXPECT_EQ(r.statut, 1) << r.erreurs;
+  for (const std::string& image : {png, jpeg})
+    EXPECT_NE(r.erreurs.find("« " + image + " » est une image PNG ou JPEG : --sur-place ne la remplace pas"),
+              std::string::npos) << r.erreurs;
+  EXPECT_NE(r.erreurs.find("1 fichier traité sur place, 2 échecs"), std::string::npos) << r.erreurs;
+  EXPECT_EQ(LireFichier(png), octetsPng);
+  EXPECT_EQ(LireFichier(jpeg), octetsJpeg);
+  EXPECT_EQ(LireFichier(a), LireFichier(negatifA));
 }
 
 namespace {
