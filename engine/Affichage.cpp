@@ -3,12 +3,11 @@
 #include <climits>
 
 #include "engine/FichierBitmap.h"
+#include "engine/SurfaceDessin.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 
 namespace {
-// Caption of the drawing messages that do not use TITRE_KROVA.
-constexpr const char* TITRE_DESSIN = "Krova";
 constexpr int32_t COLONNES = 16;
 
 // Cells far below the area may lie beyond the coordinate range; they are clipped all the same.
@@ -23,29 +22,15 @@ bool TFichierBitmap::Afficher(HDC dc, int32_t largeur, int32_t hauteur, Fabrique
   }
   const int32_t largeurImage = FEnteteInfo.biWidth;
   const int32_t hauteurImage = FEnteteInfo.biHeight;
-  HBITMAP bitmap = fabrique.CreerBitmap(dc, largeurImage, hauteurImage);
-  if (bitmap == nullptr) {
-    MessageBox("Erreur à la création du Bitmap.", TITRE_KROVA, IconeMessage::Erreur);
-    return false;
-  }
-  HDC memoire = fabrique.CreerContexteMemoire(dc);
-  if (memoire == nullptr) {
-    MessageBox("Erreur à la création du contexte graphique temporaire.", TITRE_DESSIN, IconeMessage::Erreur);
-    DeleteObject(bitmap);
-    return false;
-  }
-  bool dessine = false;
-  if (SetDIBits(memoire, bitmap, 0, UINT(hauteurImage), FPixels, FInfo, DIB_RGB_COLORS) <= 0) {
+  const SurfaceDessin surface(fabrique, dc, largeurImage, hauteurImage);
+  if (!surface.Prete()) return false;
+  if (SetDIBits(surface.Memoire(), surface.Bitmap(), 0, UINT(hauteurImage), FPixels, FInfo, DIB_RGB_COLORS) <= 0) {
     MessageBox("Erreur à l'affichage du Bitmap.", TITRE_DESSIN, IconeMessage::Erreur);
-  } else {
-    // The context's own bitmap is not needed again: deleting the context frees it.
-    SelectObject(memoire, bitmap);
-    dessine = StretchBlt(dc, 0, 0, largeur, hauteur, memoire, 0, 0, largeurImage, hauteurImage, SRCCOPY) != 0;
+    return false;
   }
-  // The context first, so that it no longer holds the bitmap when the bitmap is deleted.
-  DeleteDC(memoire);
-  DeleteObject(bitmap);
-  return dessine;
+  // The context's own bitmap is not needed again: deleting the context frees it.
+  SelectObject(surface.Memoire(), surface.Bitmap());
+  return StretchBlt(dc, 0, 0, largeur, hauteur, surface.Memoire(), 0, 0, largeurImage, hauteurImage, SRCCOPY) != 0;
 }
 
 bool TFichierBitmap::AfficherPalette(HDC dc, int32_t largeur, int32_t hauteur) {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/FichierBitmap.h"
+#include "engine/SurfaceDessin.h"
 #include "platform/Gdi.h"
 #include "platform/Memoire.h"
 #include "platform/MessageBox.h"
 
 namespace {
-constexpr const char* TITRE_DESSIN = "Krova";
 // Pixels decoded per band: a few megabytes, whatever the area.
 constexpr int64_t PIXELS_BANDE = int64_t(1) << 20;
 
@@ -40,52 +40,36 @@ bool TFichierBitmap::AfficherVue(HDC dc, const PlacementImage& p, FabriqueGdi& f
   const int64_t largeur = droite - gauche;
   const int64_t bande = std::clamp<int64_t>(PIXELS_BANDE / largeur, 1, bas - haut);
 
-  HBITMAP bitmap = fabrique.CreerBitmap(dc, int(largeur), int(bande));
-  if (bitmap == nullptr) {
-    MessageBox("Erreur à la création du Bitmap.", TITRE_KROVA, IconeMessage::Erreur);
-    return false;
-  }
-  HDC memoire = fabrique.CreerContexteMemoire(dc);
-  if (memoire == nullptr) {
-    MessageBox("Erreur à la création du contexte graphique temporaire.", TITRE_DESSIN, IconeMessage::Erreur);
-    DeleteObject(bitmap);
-    return false;
-  }
+  const SurfaceDessin surface(fabrique, dc, int(largeur), int(bande));
+  if (!surface.Prete()) return false;
+  HDC memoire = surface.Memoire();
   bool dessine = true;
-  try {
-    std::vector<int32_t> colonnes(static_cast<size_t>(largeur));
-    for (int64_t i = 0; i < largeur; ++i) colonnes[size_t(i)] = int32_t(Echantillon(gauche + i - p.x, p.largeurImage, w));
-    const Bloc<uint32_t> pixels = AllouerBlocDe<uint32_t>(size_t(largeur * bande) * 4);
-    const DecodeurPixels decodeur(format, 0xFF000000u);
-    // The band as a top-down 32-bit DIB.
-    BITMAPINFO dib{};
-    dib.bmiHeader = {40, int32_t(largeur), -int32_t(bande), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    SelectObject(memoire, bitmap);
-    for (int64_t y0 = haut; y0 < bas && dessine; y0 += bande) {
-      const int64_t lignes = std::min(bande, bas - y0);
-      int64_t precedente = -1;
-      for (int64_t j = 0; j < lignes; ++j) {
-        uint32_t* sortie = pixels.get() + j * largeur;
-        const int64_t sy = Echantillon(y0 + j - p.y, p.hauteurImage, h);
-        if (sy == precedente) {
-          std::memcpy(sortie, sortie - largeur, size_t(largeur) * 4);
-          continue;
-        }
-        // Rows are held bottom row first.
-        decodeur.Colonnes(FPixels + (h - 1 - sy) * int64_t(FTailleLigne), colonnes.data(), largeur, sortie);
-        precedente = sy;
+  std::vector<int32_t> colonnes(static_cast<size_t>(largeur));
+  for (int64_t i = 0; i < largeur; ++i) colonnes[size_t(i)] = int32_t(Echantillon(gauche + i - p.x, p.largeurImage, w));
+  const Bloc<uint32_t> pixels = AllouerBlocDe<uint32_t>(size_t(largeur * bande) * 4);
+  const DecodeurPixels decodeur(format, 0xFF000000u);
+  // The band as a top-down 32-bit DIB.
+  BITMAPINFO dib{};
+  dib.bmiHeader = {40, int32_t(largeur), -int32_t(bande), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SelectObject(memoire, surface.Bitmap());
+  for (int64_t y0 = haut; y0 < bas && dessine; y0 += bande) {
+    const int64_t lignes = std::min(bande, bas - y0);
+    int64_t precedente = -1;
+    for (int64_t j = 0; j < lignes; ++j) {
+      uint32_t* sortie = pixels.get() + j * largeur;
+      const int64_t sy = Echantillon(y0 + j - p.y, p.hauteurImage, h);
+      if (sy == precedente) {
+        std::memcpy(sortie, sortie - largeur, size_t(largeur) * 4);
+        continue;
       }
-      dessine = SetDIBits(memoire, bitmap, 0, UINT(bande), pixels.get(), &dib, DIB_RGB_COLORS) > 0 &&
-                StretchBlt(dc, int(gauche), int(y0), int(largeur), int(lignes), memoire, 0, 0, int(largeur),
-                           int(lignes), SRCCOPY) != 0;
+      // Rows are held bottom row first.
+      decodeur.Colonnes(FPixels + (h - 1 - sy) * int64_t(FTailleLigne), colonnes.data(), largeur, sortie);
+      precedente = sy;
     }
-  } catch (...) {
-    DeleteDC(memoire);
-    DeleteObject(bitmap);
-    throw;
+    dessine = SetDIBits(memoire, surface.Bitmap(), 0, UINT(bande), pixels.get(), &dib, DIB_RGB_COLORS) > 0 &&
+              StretchBlt(dc, int(gauche), int(y0), int(largeur), int(lignes), memoire, 0, 0, int(largeur),
+                         int(lignes), SRCCOPY) != 0;
   }
   if (!dessine) MessageBox("Erreur à l'affichage du Bitmap.", TITRE_DESSIN, IconeMessage::Erreur);
-  DeleteDC(memoire);
-  DeleteObject(bitmap);
   return dessine;
 }
