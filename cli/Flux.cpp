@@ -32,7 +32,7 @@ std::size_t LireTout(int descripteur, unsigned char* destination, std::size_t ta
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD));
+      throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD), EtapeES::Lecture);
     }
     lus += std::size_t(n);
   }
@@ -53,7 +53,7 @@ bool Ecrire(int descripteur, const void* source, std::size_t taille) {
 }
 
 void EcrireTout(int descripteur, const unsigned char* source, std::size_t taille, const std::string& nom) {
-  if (!Ecrire(descripteur, source, taille)) throw EInOutError::DepuisErrno(errno, nom);
+  if (!Ecrire(descripteur, source, taille)) throw EInOutError::DepuisErrno(errno, nom, EtapeES::Ecriture);
 }
 
 // No loader accepts a bitmap that needs more bytes: its sizes are 32-bit
@@ -209,7 +209,7 @@ uint64_t TailleAnnoncee(const unsigned char* debut, std::size_t lus) { return Li
 
 SystemeEntreeStandard::SystemeEntreeStandard(SystemeFichiers& systeme, int descripteur) : SystemeRelais(systeme) {
   FMemoire = ::memfd_create("krova-lot-entree", MFD_CLOEXEC);
-  if (FMemoire < 0) throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD));
+  if (FMemoire < 0) throw EInOutError::DepuisErrno(errno, std::string(FLUX_STANDARD), EtapeES::CreationTemporaire);
   try {
     auto lecture = std::make_unique<LectureDuFlux>(descripteur, FMemoire);
     lecture->Lire();

@@ -47,13 +47,43 @@ std::string CauseSysteme(int numeroErreur) {
   }
 }
 
+std::string TexteEtape(EtapeES etape) {
+  switch (etape) {
+    case EtapeES::Aucune: return {};
+    case EtapeES::Ouverture: return "à l'ouverture";
+    case EtapeES::Proprietes: return "à la lecture de ses propriétés (fstat)";
+    case EtapeES::Verrouillage: return "au verrouillage";
+    case EtapeES::Verification: return "à la vérification du fichier sous ce nom";
+    case EtapeES::Lecture: return "à la lecture du fichier";
+    case EtapeES::Positionnement: return "au positionnement dans le fichier";
+    case EtapeES::CreationTemporaire: return "à la création du fichier temporaire";
+    case EtapeES::CopieAttributs: return "à la copie du propriétaire, des droits et des attributs";
+    case EtapeES::Reservation: return "à la réservation de la place (fallocate)";
+    case EtapeES::Ecriture: return "à l'écriture du fichier";
+    case EtapeES::Troncature: return "à la mise à longueur du fichier (ftruncate)";
+    case EtapeES::Synchronisation: return "à l'envoi sur le disque (fsync)";
+    case EtapeES::SynchronisationDossier: return "à l'envoi du dossier sur le disque (fsync)";
+    case EtapeES::SynchronisationSysteme: return "à l'envoi du système de fichiers sur le disque (syncfs)";
+    case EtapeES::Fermeture: return "à la fermeture du fichier";
+    case EtapeES::Nommage: return "au nommage du nouveau fichier (linkat)";
+    case EtapeES::Remplacement: return "au remplacement de l'ancien fichier (renameat)";
+    case EtapeES::Sauvegarde: return "à la copie de l'ancien contenu";
+  }
+  return {};
+}
+
+std::string CauseALEtape(int numeroErreur, EtapeES etape) {
+  const std::string etapeTexte = TexteEtape(etape);
+  return etapeTexte.empty() ? CauseSysteme(numeroErreur) : CauseSysteme(numeroErreur) + ", " + etapeTexte;
+}
+
 EInOutError EInOutError::DansFichier(int code, const std::string& nomFichier) {
   EInOutError erreur(code, TexteErreurES(code));
   erreur.Fichier = nomFichier;
   return erreur;
 }
 
-EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFichier) {
+EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFichier, EtapeES etape) {
   int code;
   switch (numeroErreur) {
     case ENOENT: code = IO_FICHIER_INTROUVABLE; break;
@@ -71,6 +101,7 @@ EInOutError EInOutError::DepuisErrno(int numeroErreur, const std::string& nomFic
   if (!nomFichier.empty()) texte += " (" + nomFichier + ")";
   EInOutError erreur(code, texte);
   erreur.Fichier = nomFichier;
-  erreur.Cause = CauseSysteme(numeroErreur);
+  erreur.Cause = CauseALEtape(numeroErreur, etape);
+  erreur.Etape = etape;
   return erreur;
 }

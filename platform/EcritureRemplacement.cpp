@@ -39,7 +39,7 @@ class Remplacement : public StrategieEcriture {
     for (std::size_t ecrits = 0; ecrits < taille;) {
       const std::size_t morceau = std::min(ECRITURE_ANTICIPEE, taille - ecrits);
       if (const int erreur = EcrireTout(FCible.systeme, FTemporaire->Descripteur(), octets + ecrits, morceau); erreur != 0)
-        FCible.Echec(erreur);
+        FCible.Echec(erreur, EtapeES::Ecriture);
       ecrits += morceau;
       FEcrits += morceau;
       EnvoyerAuDisque();
@@ -53,20 +53,22 @@ class Remplacement : public StrategieEcriture {
     // The rest of the metadata, copied before, stays as it was.
     if (FARedonner)
       if (const int erreur = CopierAttributs(systeme, FOriginal, FCible.etat, FTemporaire->Descripteur()); erreur != 0)
-        FCible.Echec(erreur);
+        FCible.Echec(erreur, EtapeES::CopieAttributs);
     if (FCible.groupe != nullptr) {
-      if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur);
-      if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur);
+      if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur, EtapeES::Nommage);
+      if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur, EtapeES::Fermeture);
       FCible.groupe->Ajouter(FCible, std::move(FTemporaire), FEcrits);
       return;
     }
-    if (SansInterruption([&] { return systeme.Synchroniser(FTemporaire->Descripteur()); }) != 0) FCible.Echec(errno);
-    if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur);
-    if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur);
-    if (const int erreur = FTemporaire->Renommer(FCible.nom.c_str()); erreur != 0) FCible.Echec(erreur);
+    if (SansInterruption([&] { return systeme.Synchroniser(FTemporaire->Descripteur()); }) != 0)
+      FCible.Echec(errno, EtapeES::Synchronisation);
+    if (const int erreur = FTemporaire->Nommer(); erreur != 0) FCible.Echec(erreur, EtapeES::Nommage);
+    if (const int erreur = FTemporaire->Fermer(); erreur != 0) FCible.Echec(erreur, EtapeES::Fermeture);
+    if (const int erreur = FTemporaire->Renommer(FCible.nom.c_str()); erreur != 0)
+      FCible.Echec(erreur, EtapeES::Remplacement);
     // The old file is gone for good: its folder entry must reach the disk too.
     if (SansInterruption([&] { return systeme.Synchroniser(FCible.dossier); }) != 0 && errno != EINVAL)
-      FCible.Echec(errno, CauseNouveauEnPlace(errno));
+      FCible.Echec(errno, EtapeES::SynchronisationDossier, CauseNouveauEnPlace(errno));
   }
 
  private:
@@ -89,7 +91,8 @@ class Remplacement : public StrategieEcriture {
 
 std::unique_ptr<StrategieEcriture> EssayerRemplacement(Cible& cible, Descripteur& original) {
   auto temporaire = std::make_unique<Temporaire>(cible.systeme);
-  if (const int erreur = temporaire->Creer(cible.dossier, 0600, O_WRONLY); erreur != 0) cible.Echec(erreur);
+  if (const int erreur = temporaire->Creer(cible.dossier, 0600, O_WRONLY); erreur != 0)
+    cible.Echec(erreur, EtapeES::CreationTemporaire);
   bool aRedonner = false;
   if (CopierAttributs(cible.systeme, original, cible.etat, temporaire->Descripteur(), &aRedonner) != 0) return nullptr;
   return std::make_unique<Remplacement>(std::move(cible), original.Lacher(), std::move(temporaire), aRedonner);

@@ -90,34 +90,36 @@ class Reecriture : public StrategieEcriture {
     SystemeFichiers& systeme = FCible.systeme;
     const struct stat attendu = FCible.etat;
     FDescripteur = systeme.Ouvrir(AT_FDCWD, FCible.chemin.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | FCible.SansDetour(), 0);
-    if (FDescripteur < 0) FCible.Echec(errno);
+    if (FDescripteur < 0) FCible.Echec(errno, EtapeES::Ouverture);
     // Another KRova writer is let finish; a file system without locks is
     // rewritten all the same.
     if (Verrouiller(systeme, FDescripteur, F_WRLCK) != 0 && errno == EAGAIN) {
       // Where a shared lock can be had, only readers hold the file.
       const bool lecteurs = systeme.EssayerVerrou(FDescripteur, F_RDLCK) == 0;
-      FCible.Echec(EAGAIN, lecteurs ? CAUSE_VERROU_LECTURE : CAUSE_VERROU);
+      FCible.Echec(EAGAIN, EtapeES::Verrouillage, lecteurs ? CAUSE_VERROU_LECTURE : CAUSE_VERROU);
     }
-    if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno);
+    if (systeme.Etat(FDescripteur, FCible.etat) != 0) FCible.Echec(errno, EtapeES::Proprietes);
     // The name must still lead to the file whose rights were checked.
-    if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino) FCible.Echec(EBUSY);
+    if (FCible.etat.st_dev != attendu.st_dev || FCible.etat.st_ino != attendu.st_ino)
+      FCible.Echec(EBUSY, EtapeES::Verification);
     FCible.RefuserSiMarquee(FDescripteur);
 
     FDossierLibre = FCible.dossier;
     FCheminDossier = DossierDe(FCible.chemin);
     if (!DossierLibre(systeme, FCible.dossier)) {
-      if (const int erreur = FPrive.Ouvrir(); erreur != 0) FCible.Echec(erreur);
+      if (const int erreur = FPrive.Ouvrir(); erreur != 0) FCible.Echec(erreur, EtapeES::CreationTemporaire);
       FCheminDossier = FPrive.chemin;
       FDossierLibre = FPrive.descripteur;
     }
     FCapacite = LireAttribut(systeme, FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite);
     RefuserDroitsPerdus();
-    if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) FCible.Echec(erreur);
+    if (const int erreur = FNouveau.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0)
+      FCible.Echec(erreur, EtapeES::CreationTemporaire);
   }
 
   void Ecrire(const void* source, std::size_t taille) override {
     if (const int erreur = EcrireTout(FCible.systeme, FNouveau.Descripteur(), source, taille); erreur != 0)
-      FCible.Echec(erreur);
+      FCible.Echec(erreur, EtapeES::Ecriture);
     FTaille += taille;
   }
 
@@ -149,26 +151,27 @@ void Reecriture::Valider() {
   // Failures foreseen before any old byte is touched. Reserving the space
   // already clears the set-ID bits and a file capability, as every write
   // does: they were read first and are given back whatever happens.
-  if (std::uint64_t(std::max(ancienne, nouvelle)) > systeme.LimiteTaille()) FCible.Echec(EFBIG);
-  const auto echouer = [&](int erreur) {
+  if (std::uint64_t(std::max(ancienne, nouvelle)) > systeme.LimiteTaille()) FCible.Echec(EFBIG, EtapeES::Reservation);
+  const auto echouer = [&](int erreur, EtapeES etape) {
     RendreDroits();
-    FCible.Echec(erreur);
+    FCible.Echec(erreur, etape);
   };
   if (systeme.Reserver(FDescripteur, nouvelle) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
     // Blocks reserved before the space ran out stay past the end of the
     // file until it is cut to its own size.
     const int erreur = errno;
     SansInterruption([&] { return systeme.Tronquer(FDescripteur, ancienne); });
-    echouer(erreur);
+    echouer(erreur, EtapeES::Reservation);
   }
   FTampon.resize(TAMPON);
 
   Temporaire sauvegarde(systeme);
-  if (const int erreur = sauvegarde.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) echouer(erreur);
+  if (const int erreur = sauvegarde.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) echouer(erreur, EtapeES::CreationTemporaire);
   if (const int erreur = CopierDonnees(systeme, FDescripteur, sauvegarde.Descripteur(), ancienne, FTampon); erreur != 0)
-    echouer(erreur);
-  if (systeme.Tronquer(sauvegarde.Descripteur(), ancienne) != 0) echouer(errno);
-  if (SansInterruption([&] { return systeme.Synchroniser(sauvegarde.Descripteur()); }) != 0) echouer(errno);
+    echouer(erreur, EtapeES::Sauvegarde);
+  if (systeme.Tronquer(sauvegarde.Descripteur(), ancienne) != 0) echouer(errno, EtapeES::Sauvegarde);
+  if (SansInterruption([&] { return systeme.Synchroniser(sauvegarde.Descripteur()); }) != 0)
+    echouer(errno, EtapeES::Synchronisation);
 
   const ReecritureEnCours reecriture;
   std::string nom;
@@ -177,33 +180,33 @@ void Reecriture::Valider() {
     nom = NomSauvegarde(FCible.etat);
     erreurNom = sauvegarde.Nomme() ? sauvegarde.Renommer(nom.c_str()) : sauvegarde.Lier(nom.c_str());
   }
-  if (erreurNom != 0) echouer(erreurNom);
+  if (erreurNom != 0) echouer(erreurNom, EtapeES::Nommage);
   FCheminSauvegarde = FCheminDossier + "/" + nom;
-  const auto sansSauvegarde = [&](int erreur) {
+  const auto sansSauvegarde = [&](int erreur, EtapeES etape) {
     systeme.Supprimer(FDossierLibre, nom.c_str());
-    echouer(erreur);
+    echouer(erreur, etape);
   };
   if (SansInterruption([&] { return systeme.Synchroniser(FDossierLibre); }) != 0 && errno != EINVAL)
-    sansSauvegarde(errno);
+    sansSauvegarde(errno, EtapeES::SynchronisationDossier);
   // The mark reaches the disk before the first byte is written over, so
   // that a kill or a power cut from now on leaves a file every later load
   // and save knows for torn. A file system without extended attributes
   // gets it as the file's first line instead, written by Reecrire.
   if (systeme.EcrireAttribut(FDescripteur, ATTRIBUT_MARQUE, FCheminSauvegarde.data(), FCheminSauvegarde.size()) != 0) {
-    if (errno != ENOTSUP && errno != EOPNOTSUPP) sansSauvegarde(errno);
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) sansSauvegarde(errno, EtapeES::Sauvegarde);
     FMarqueEnTete = std::string(MARQUE_EN_TETE) + FCheminSauvegarde + "\n";
   } else if (SansInterruption([&] { return systeme.Synchroniser(FDescripteur); }) != 0) {
     const int erreur = errno;
     systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
-    sansSauvegarde(erreur);
+    sansSauvegarde(erreur, EtapeES::Synchronisation);
   }
   if (const int erreur = Reecrire(FNouveau.Descripteur(), nouvelle, false); erreur != 0) Restaurer(erreur, sauvegarde);
   if (FMarqueEnTete.empty() && systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE) != 0 && errno != ENODATA)
-    FCible.Echec(errno, "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
+    FCible.Echec(errno, EtapeES::Sauvegarde, "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
                         "fichier, et la copie de l'ancien reste dans « " + FCheminSauvegarde + " » (" +
                         CauseSysteme(errno) + ")");
   if (systeme.Supprimer(FDossierLibre, nom.c_str()) != 0)
-    FCible.Echec(errno, "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
+    FCible.Echec(errno, EtapeES::Sauvegarde, "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
                             " » (" + CauseSysteme(errno) + ")");
 }
 
@@ -278,12 +281,12 @@ void Reecriture::RefuserDroitsPerdus() {
   // A write drops the set-group-ID bit where the group may execute, or
   // where the saver is not in the group (which also forbids giving it back).
   if ((mode & S_ISGID) != 0 && !membre)
-    FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
+    FCible.Echec(EPERM, EtapeES::CopieAttributs, CAUSE_DROITS_PERDUS);
   const bool effaces = (mode & S_ISUID) != 0 || (mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
   bool perdus = effaces && systeme.ChangerMode(FDescripteur, mode & 07777) != 0;
   if (!perdus && FCapacite)
     perdus = systeme.EcrireAttribut(FDescripteur, ATTRIBUT_CAPACITE, FValeurCapacite.data(), FValeurCapacite.size()) != 0;
-  if (perdus) FCible.Echec(EPERM, CAUSE_DROITS_PERDUS);
+  if (perdus) FCible.Echec(EPERM, EtapeES::CopieAttributs, CAUSE_DROITS_PERDUS);
 }
 
 // Puts the old content back after the rewrite failed with `erreur`, and
@@ -296,11 +299,11 @@ void Reecriture::Restaurer(int erreur, Temporaire& sauvegarde) {
   if (FMarqueEnTete.empty() && SansInterruption([&] { return systeme.Tronquer(FDescripteur, 0); }) != 0) retour = errno;
   if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, FMarqueEnTete.empty());
   if (retour != 0)
-    FCible.Echec(erreur, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
+    FCible.Echec(erreur, EtapeES::Ecriture, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
                              " » : copiez-le sur le fichier (" + CauseSysteme(erreur) + ")");
   if (FMarqueEnTete.empty()) systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
   systeme.Supprimer(FDossierLibre, NomDe(FCheminSauvegarde).c_str());
-  FCible.Echec(erreur);
+  FCible.Echec(erreur, EtapeES::Ecriture);
 }
 
 }  // namespace

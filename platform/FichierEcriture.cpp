@@ -79,7 +79,7 @@ void OuvrirDossier(Cible& cible) {
     cible.dossier =
         cible.systeme.Ouvrir(AT_FDCWD, DossierDe(cible.chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   }
-  if (cible.dossier < 0) cible.Echec(errno);
+  if (cible.dossier < 0) cible.Echec(errno, EtapeES::Ouverture);
 }
 
 
@@ -87,35 +87,35 @@ void OuvrirDossier(Cible& cible) {
 // would lead to, and a regular file there is not another user's in a sticky
 // folder (checked again on the descriptor the save opens).
 void RefuserCibleNonOrdinaire(const Cible& cible, const struct stat& etat) {
-  if (S_ISLNK(etat.st_mode)) cible.Echec(ELOOP, CAUSE_LIEN);
-  if (!S_ISREG(etat.st_mode) && !S_ISDIR(etat.st_mode)) cible.Echec(EPERM, CAUSE_PAS_ORDINAIRE);
+  if (S_ISLNK(etat.st_mode)) cible.Echec(ELOOP, EtapeES::Proprietes, CAUSE_LIEN);
+  if (!S_ISREG(etat.st_mode) && !S_ISDIR(etat.st_mode)) cible.Echec(EPERM, EtapeES::Proprietes, CAUSE_PAS_ORDINAIRE);
 }
 
 void RefuserAutreProprietaire(const Cible& cible) {
   if (cible.admises != CiblesAdmises::FichiersOrdinaires || cible.etat.st_uid == ::geteuid()) return;
   struct stat dossier;
-  if (cible.systeme.Etat(cible.dossier, dossier) != 0) cible.Echec(errno);
-  if ((dossier.st_mode & S_ISVTX) != 0) cible.Echec(EPERM, CAUSE_AUTRE_PROPRIETAIRE);
+  if (cible.systeme.Etat(cible.dossier, dossier) != 0) cible.Echec(errno, EtapeES::Proprietes);
+  if ((dossier.st_mode & S_ISVTX) != 0) cible.Echec(EPERM, EtapeES::Proprietes, CAUSE_AUTRE_PROPRIETAIRE);
 }
 
 std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   SystemeFichiers& systeme = cible.systeme;
   const std::string& donne = cible.nomDonne;
-  if (donne.empty()) cible.Echec(ENOENT);
+  if (donne.empty()) cible.Echec(ENOENT, EtapeES::Ouverture);
   const bool ordinaires = cible.admises == CiblesAdmises::FichiersOrdinaires;
   struct stat etat;
   if (systeme.EtatNom(AT_FDCWD, donne.c_str(), etat, ordinaires ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-    if (errno != ENOENT) cible.Echec(errno);
+    if (errno != ENOENT) cible.Echec(errno, EtapeES::Proprietes);
     cible.chemin = ordinaires ? donne : NomACreer(systeme, donne);
-    if (cible.chemin.empty()) cible.Echec(errno);
+    if (cible.chemin.empty()) cible.Echec(errno, EtapeES::Ouverture);
     OuvrirDossier(cible);
     return NouvelleCreation(std::move(cible));
   }
   if (ordinaires) RefuserCibleNonOrdinaire(cible, etat);
-  if (S_ISDIR(etat.st_mode)) cible.Echec(EISDIR);
+  if (S_ISDIR(etat.st_mode)) cible.Echec(EISDIR, EtapeES::Ouverture);
   if (!S_ISREG(etat.st_mode)) {
     const int descripteur = systeme.Ouvrir(AT_FDCWD, donne.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
-    if (descripteur < 0) cible.Echec(errno);
+    if (descripteur < 0) cible.Echec(errno, EtapeES::Ouverture);
     return NouvelleEcritureDirecte(std::move(cible), descripteur);
   }
 
@@ -124,8 +124,8 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   if (ordinaires)
     cible.chemin = donne;
   else if (systeme.Resoudre(donne.c_str(), cible.chemin) != 0)
-    cible.Echec(errno);
-  if (systeme.Acceder(AT_FDCWD, cible.chemin.c_str(), W_OK) != 0) cible.Echec(errno);
+    cible.Echec(errno, EtapeES::Ouverture);
+  if (systeme.Acceder(AT_FDCWD, cible.chemin.c_str(), W_OK) != 0) cible.Echec(errno, EtapeES::Ouverture);
   OuvrirDossier(cible);
   // Its metadata is read from a descriptor, so that it is the file whose
   // rights were checked; one the saver may write but not read is opened
@@ -133,15 +133,15 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   const int drapeaux = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | cible.SansDetour();
   Descripteur original(systeme, systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | drapeaux, 0));
   if (original < 0 && errno == EACCES) original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | drapeaux, 0);
-  if (original < 0 && errno == ELOOP && ordinaires) cible.Echec(ELOOP, CAUSE_LIEN);  // a link put there meanwhile
-  if (original < 0) cible.Echec(errno);
-  if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno);
+  if (original < 0 && errno == ELOOP && ordinaires) cible.Echec(ELOOP, EtapeES::Ouverture, CAUSE_LIEN);  // a link put there meanwhile
+  if (original < 0) cible.Echec(errno, EtapeES::Ouverture);
+  if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno, EtapeES::Proprietes);
   if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
-    cible.Echec(EBUSY);
+    cible.Echec(EBUSY, EtapeES::Verification);
   RefuserAutreProprietaire(cible);
   if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
     // A mark is judged once no rewrite holds the file.
-    if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, CAUSE_VERROU);
+    if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, EtapeES::Verrouillage, CAUSE_VERROU);
     cible.RefuserSiMarquee(original);
     if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
   }
@@ -176,12 +176,12 @@ FichierEcriture::FichierEcriture(const std::string& cible, SystemeFichiers& syst
 FichierEcriture::~FichierEcriture() = default;
 
 void FichierEcriture::Ecrire(const void* source, std::size_t taille) {
-  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "", EtapeES::Ecriture);
   Executer([&] { FStrategie->Ecrire(source, taille); });
 }
 
 void FichierEcriture::Valider() {
-  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "");
+  if (!FStrategie) throw EInOutError::DepuisErrno(EBADF, "", EtapeES::Remplacement);
   Executer([&] { FStrategie->Valider(); });
   FStrategie.reset();
 }

@@ -29,7 +29,7 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
   if (FDescripteur < 0) {
     const int erreur = nom.empty() ? ENOENT : errno;
     if (erreur == ENOENT || erreur == ENOTDIR || erreur == ENAMETOOLONG || erreur == ELOOP) return false;
-    throw EInOutError::DepuisErrno(erreur, nom);
+    throw EInOutError::DepuisErrno(erreur, nom, EtapeES::Ouverture);
   }
   // Shared: readers do not wait for each other, only for an in-place
   // rewrite; the kind and the size are taken once the lock is held, in one
@@ -40,7 +40,7 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
   if (FSysteme.Etat(FDescripteur, etat) != 0) {
     const int erreur = errno;
     Fermer();
-    throw EInOutError::DepuisErrno(erreur, nom);
+    throw EInOutError::DepuisErrno(erreur, nom, EtapeES::Proprietes);
   }
   if (!S_ISREG(etat.st_mode)) {
     Fermer();
@@ -48,7 +48,7 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
   }
   if (!verrouille) {
     Fermer();
-    throw ErreurFichier(EAGAIN, nom, CAUSE_VERROU);
+    throw ErreurFichier(EAGAIN, nom, EtapeES::Verrouillage, CAUSE_VERROU);
   }
   // A file an in-place rewrite left torn is not read as if it were whole.
   try {
@@ -62,7 +62,7 @@ bool FichierLecture::Ouvrir(const std::string& nom) {
 }
 
 std::size_t FichierLecture::LireAuPlus(void* destination, std::size_t taille) {
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
+  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom, EtapeES::Lecture);
   for (;;) {
     // At the position kept here: a seek is never a call of its own.
     const ssize_t n = FSysteme.LireA(FDescripteur, destination, taille, off_t(FPosition));
@@ -70,7 +70,7 @@ std::size_t FichierLecture::LireAuPlus(void* destination, std::size_t taille) {
       FPosition += static_cast<std::uint64_t>(n);
       return static_cast<std::size_t>(n);
     }
-    if (errno != EINTR) throw EInOutError::DepuisErrno(errno, FNom);
+    if (errno != EINTR) throw EInOutError::DepuisErrno(errno, FNom, EtapeES::Lecture);
   }
 }
 
@@ -109,7 +109,7 @@ void LireTranche(SystemeFichiers& systeme, int descripteur, unsigned char* desti
 }  // namespace
 
 void FichierLecture::LireEnTranches(unsigned char* destination, std::size_t taille) {
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
+  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom, EtapeES::Lecture);
   const std::size_t nbTranches =
       std::min({NB_TRANCHES_MAX, std::size_t(std::thread::hardware_concurrency()), taille / TRANCHE_MIN});
   const std::size_t tranche = (taille + nbTranches - 1) / nbTranches;
@@ -133,7 +133,7 @@ void FichierLecture::LireEnTranches(unsigned char* destination, std::size_t tail
   }
   // The first slice that failed holds the failure a read from the start would have met.
   for (const IssueTranche& issue : issues) {
-    if (issue.erreur != 0) throw EInOutError::DepuisErrno(issue.erreur, FNom);
+    if (issue.erreur != 0) throw EInOutError::DepuisErrno(issue.erreur, FNom, EtapeES::Lecture);
     if (issue.finFichier) throw EInOutError::DansFichier(IO_LECTURE_FIN_FICHIER, FNom);
   }
   Positionner(FPosition + taille);
@@ -154,8 +154,9 @@ void FichierLecture::Lire(void* destination, std::size_t taille) {
 }
 
 void FichierLecture::Positionner(std::uint64_t position) {
-  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom);
-  if (position > static_cast<std::uint64_t>(LLONG_MAX)) throw EInOutError::DepuisErrno(EINVAL, FNom);
+  if (FDescripteur < 0) throw EInOutError::DepuisErrno(EBADF, FNom, EtapeES::Positionnement);
+  if (position > static_cast<std::uint64_t>(LLONG_MAX))
+    throw EInOutError::DepuisErrno(EINVAL, FNom, EtapeES::Positionnement);
   FPosition = position;
 }
 

@@ -31,12 +31,13 @@ inline constexpr const char* CAUSE_AUTRE_PROPRIETAIRE =
 // A save that has replaced the file, and failed after that.
 inline std::string CauseNouveauEnPlace(int numeroErreur) {
   return "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée (" +
-         CauseSysteme(numeroErreur) + ")";
+         CauseALEtape(numeroErreur, EtapeES::SynchronisationDossier) + ")";
 }
 
-// The error of a failed call on `nom`, with `cause` in place of the system's reason.
-inline EInOutError ErreurFichier(int numeroErreur, const std::string& nom, const std::string& cause) {
-  EInOutError erreur = EInOutError::DepuisErrno(numeroErreur, nom);
+// The error of a failed call on `nom` at `etape`, with `cause` in place of
+// the system's reason: a cause of the writer's own says what happened.
+inline EInOutError ErreurFichier(int numeroErreur, const std::string& nom, EtapeES etape, const std::string& cause) {
+  EInOutError erreur = EInOutError::DepuisErrno(numeroErreur, nom, etape);
   erreur.Cause = cause;
   return erreur;
 }
@@ -160,9 +161,11 @@ struct Cible {
   // not taken for one cut short.
   void RefuserSiMarquee(int descripteur) const { RefuserSiMarque(systeme, descripteur, nomDonne); }
 
-  [[noreturn]] void Echec(int numeroErreur) const { throw EInOutError::DepuisErrno(numeroErreur, nomDonne); }
-  [[noreturn]] void Echec(int numeroErreur, const std::string& cause) const {
-    throw ErreurFichier(numeroErreur, nomDonne, cause);
+  [[noreturn]] void Echec(int numeroErreur, EtapeES etape) const {
+    throw EInOutError::DepuisErrno(numeroErreur, nomDonne, etape);
+  }
+  [[noreturn]] void Echec(int numeroErreur, EtapeES etape, const std::string& cause) const {
+    throw ErreurFichier(numeroErreur, nomDonne, etape, cause);
   }
 };
 

@@ -57,7 +57,7 @@ int GroupeRemplacements::Dossier(const std::string& chemin) {
 void GroupeRemplacements::Ajouter(Cible& cible, std::unique_ptr<Temporaire> temporaire, std::uint64_t octets) {
   std::size_t rang = 0;
   while (rang < FDossiers.size() && FDossiers[rang]->descripteur != cible.dossier) ++rang;
-  if (rang == FDossiers.size()) cible.Echec(EBADF);  // a folder the group did not give
+  if (rang == FDossiers.size()) cible.Echec(EBADF, EtapeES::Remplacement);  // a folder the group did not give
   FMembres.push_back({cible.nomDonne, cible.nom, rang, std::move(temporaire)});
   FOctets += octets;
 }
@@ -88,7 +88,7 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
     if (!tenus[d] || !synchronises.insert(FDossiers[d]->etat.st_dev).second) continue;
     if (SansInterruption([&] { return FSysteme.SynchroniserSysteme(FDossiers[d]->descripteur); }) == 0) continue;
     const int erreur = errno;
-    for (std::size_t i = 0; i < FMembres.size(); ++i) echouer(i, EInOutError::DepuisErrno(erreur, FMembres[i].nomDonne));
+    for (std::size_t i = 0; i < FMembres.size(); ++i) echouer(i, EInOutError::DepuisErrno(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationSysteme));
     Vider();
     return echecs;
   }
@@ -97,7 +97,7 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
   for (std::size_t i = 0; i < FMembres.size(); ++i) {
     Membre& m = FMembres[i];
     if (const int erreur = m.temporaire->Renommer(m.nom.c_str()); erreur != 0) {
-      echouer(i, EInOutError::DepuisErrno(erreur, m.nomDonne));
+      echouer(i, EInOutError::DepuisErrno(erreur, m.nomDonne, EtapeES::Remplacement));
       continue;
     }
     renommes[m.dossier] = true;
@@ -110,7 +110,7 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
     const int erreur = errno;
     for (std::size_t i = 0; i < FMembres.size(); ++i)
       if (FMembres[i].dossier == d && !echecs[i])
-        echouer(i, ErreurFichier(erreur, FMembres[i].nomDonne, CauseNouveauEnPlace(erreur)));
+        echouer(i, ErreurFichier(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationDossier, CauseNouveauEnPlace(erreur)));
   }
   Vider();
   return echecs;

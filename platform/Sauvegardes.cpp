@@ -144,7 +144,7 @@ std::string SauvegardeMarquee(SystemeFichiers& systeme, int descripteur) {
 
 void RefuserSiMarque(SystemeFichiers& systeme, int descripteur, const std::string& nom) {
   const std::string sauvegarde = SauvegardeMarquee(systeme, descripteur);
-  if (!sauvegarde.empty()) throw ErreurFichier(EEXIST, nom, CauseInterrompue(sauvegarde, nom));
+  if (!sauvegarde.empty()) throw ErreurFichier(EEXIST, nom, EtapeES::Verification, CauseInterrompue(sauvegarde, nom));
 }
 
 std::string CauseInterrompue(const std::string& sauvegarde, const std::string& nom) {

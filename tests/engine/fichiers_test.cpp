@@ -291,7 +291,7 @@ std::string SauverEtVerifier(const CasCible& c, const std::string& dossier, cons
   const bool echec = panneAttendue || c.attendu == Attendu::Refus;
   if (echec != (erreur != 0)) ecarts += echec ? " pas d'erreur;" : " erreur " + std::to_string(erreur) + ";";
   if (c.attendu == Attendu::Refus && !panneAttendue &&
-      erreur != EInOutError::DepuisErrno(c.erreur, "").ErrorCode)
+      erreur != EInOutError::DepuisErrno(c.erreur, "", EtapeES::Aucune).ErrorCode)
     ecarts += " code " + std::to_string(erreur) + ";";
 
   if (std::distance(fs::directory_iterator("/proc/self/fd"), {}) != descripteurs) ecarts += " descripteur laissé ouvert;";
