@@ -50,23 +50,23 @@ std::string CauseSysteme(int numeroErreur) {
 std::string TexteEtape(EtapeES etape) {
   switch (etape) {
     case EtapeES::Aucune: return {};
-    case EtapeES::Ouverture: return "à l'ouverture";
-    case EtapeES::Proprietes: return "à la lecture de ses propriétés (fstat)";
+    case EtapeES::Ouverture: return "à l'ouverture du fichier";
+    case EtapeES::Proprietes: return "à la lecture de ses propriétés";
     case EtapeES::Verrouillage: return "au verrouillage";
     case EtapeES::Verification: return "à la vérification du fichier sous ce nom";
     case EtapeES::Lecture: return "à la lecture du fichier";
     case EtapeES::Positionnement: return "au positionnement dans le fichier";
     case EtapeES::CreationTemporaire: return "à la création du fichier temporaire";
     case EtapeES::CopieAttributs: return "à la copie du propriétaire, des droits et des attributs";
-    case EtapeES::Reservation: return "à la réservation de la place (fallocate)";
+    case EtapeES::Reservation: return "à la réservation de la place sur le disque";
     case EtapeES::Ecriture: return "à l'écriture du fichier";
-    case EtapeES::Troncature: return "à la mise à longueur du fichier (ftruncate)";
-    case EtapeES::Synchronisation: return "à l'envoi sur le disque (fsync)";
-    case EtapeES::SynchronisationDossier: return "à l'envoi du dossier sur le disque (fsync)";
-    case EtapeES::SynchronisationSysteme: return "à l'envoi du système de fichiers sur le disque (syncfs)";
+    case EtapeES::Troncature: return "à la mise à longueur du fichier";
+    case EtapeES::Synchronisation: return "à l'envoi du fichier sur le disque";
+    case EtapeES::SynchronisationDossier: return "à l'envoi du dossier sur le disque";
+    case EtapeES::SynchronisationSysteme: return "à l'envoi du système de fichiers sur le disque";
     case EtapeES::Fermeture: return "à la fermeture du fichier";
-    case EtapeES::Nommage: return "au nommage du nouveau fichier (linkat)";
-    case EtapeES::Remplacement: return "au remplacement de l'ancien fichier (renameat)";
+    case EtapeES::Nommage: return "au nommage du nouveau fichier";
+    case EtapeES::Remplacement: return "au remplacement de l'ancien fichier";
     case EtapeES::Sauvegarde: return "à la copie de l'ancien contenu";
   }
   return {};

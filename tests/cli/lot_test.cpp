@@ -298,14 +298,15 @@ TEST(Lot, EcritureImpossibleGardeLAncienFichier) {
   EcrireFichier(sortie, ANCIEN);
   const Resultat r = Lancer({entree, "negatif", "-o", sortie}, 1000);
   EXPECT_EQ(r.statut, 3);
-  EXPECT_EQ(r.erreurs, "krova-lot : " + sortie + " : Erreur de lecture (fichier trop volumineux)\n");
+  EXPECT_EQ(r.erreurs, "krova-lot : " + sortie + " : Erreur de lecture (fichier trop volumineux, à l'écriture du fichier)\n");
   EXPECT_EQ(LireFichier(sortie), ANCIEN);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1);
 
   const std::string horsDossier = dossier + "/absent/sortie.bmp";
   const Resultat absent = Lancer({entree, "-o", horsDossier});
   EXPECT_EQ(absent.statut, 3);
-  EXPECT_EQ(absent.erreurs, "krova-lot : " + horsDossier + " : Erreur de lecture (aucun fichier ou dossier de ce nom)\n");
+  EXPECT_EQ(absent.erreurs, "krova-lot : " + horsDossier +
+                                " : Erreur de lecture (aucun fichier ou dossier de ce nom, à l'ouverture du fichier)\n");
 }
 
 TEST(Lot, ErreursDUsage) {
@@ -601,7 +602,7 @@ TEST(LotDossier, UnEchecNArreteRien) {
       {"étape refusée", {bon1, bon2}, {"charger-palette", dossier + "/absente.krv"}, 1,
        {bon1 + " : KRova : Ce Bitmap ne peut possèder de Palette.", bon2 + " : KRova : Fichier inexistant."},
        "krova-lot : 0 fichier traité, 2 échecs"},
-      {"écriture impossible", {bon1, grand, bon2}, {"negatif"}, 3, {grand + " : krova-lot : SORTIES/grand.bmp : Erreur de lecture (fichier trop volumineux)"},
+      {"écriture impossible", {bon1, grand, bon2}, {"negatif"}, 3, {grand + " : krova-lot : SORTIES/grand.bmp : Erreur de lecture (fichier trop volumineux, à l'écriture du fichier)"},
        "krova-lot : 2 fichiers traités, 1 échec", 4000},
   };
   for (const auto& c : cas) {
@@ -776,9 +777,10 @@ TEST(Lot, PngSurDisquePleinGardeLAncien) {
     std::ostringstream sortie, erreurs;
     SystemeEnPanne systeme(reglage);
     EXPECT_EQ(ExecuterLot(commande, ".", sortie, erreurs, false, systeme), 3) << panne;
-    const std::string cause = reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
-                              : reglage.fermeture                ? "erreur d'entrée-sortie du périphérique"
-                                                                 : "permission refusée";
+    const std::string cause =
+        reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique, à l'écriture du fichier"
+        : reglage.fermeture              ? "erreur d'entrée-sortie du périphérique, à la fermeture du fichier"
+                                         : "permission refusée, au nommage du nouveau fichier";
     EXPECT_EQ(erreurs.str(), "krova-lot : " + png + " : écriture impossible (" + cause + ")\n") << panne;
     EXPECT_EQ(LireFichier(png), ANCIEN) << panne;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1)
@@ -792,10 +794,10 @@ TEST(Lot, PeripheriquesEtNomsNonUtf8) {
   const std::string entree = EcrireFixture(Image(4, 4, 24));
   const Resultat plein = Lancer({entree, "-o", "/dev/full"});
   EXPECT_EQ(plein.statut, 3);
-  EXPECT_EQ(plein.erreurs, "krova-lot : /dev/full : Erreur de lecture (plus de place sur le périphérique)\n");
+  EXPECT_EQ(plein.erreurs, "krova-lot : /dev/full : Erreur de lecture (plus de place sur le périphérique, à l'écriture du fichier)\n");
   const Resultat rendu = Lancer({entree, "rendu", "4", "4", "/dev/full"});
   EXPECT_EQ(rendu.statut, 3);
-  EXPECT_EQ(rendu.erreurs, "krova-lot : /dev/full : écriture impossible (plus de place sur le périphérique)\n");
+  EXPECT_EQ(rendu.erreurs, "krova-lot : /dev/full : écriture impossible (plus de place sur le périphérique, à l'écriture du fichier)\n");
   const Resultat nul = Lancer({entree, "rendu", "4", "4", "/dev/null", "-o", "/dev/null"});
   EXPECT_EQ(nul.statut, 0) << nul.erreurs;
   struct stat etat;

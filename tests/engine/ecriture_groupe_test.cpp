@@ -109,12 +109,13 @@ TEST(EcritureGroupe, ChaqueEchecDitCeQuIlEstAdvenuDeChaqueFichier) {
     std::vector<std::string> causes;  // each member's, empty for none
     std::vector<bool> nouveaux;       // each target new afterwards
   };
-  const std::string EIO_ = CauseSysteme(EIO);
-  const std::string EN_PLACE = "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée (" +
-                               CauseSysteme(EIO) + ")";
+  const std::string VIDAGE = "erreur d'entrée-sortie du périphérique, à l'envoi du système de fichiers sur le disque";
+  const std::string RENOMMAGE = "erreur d'entrée-sortie du périphérique, au remplacement de l'ancien fichier";
+  const std::string EN_PLACE = "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée "
+                               "(erreur d'entrée-sortie du périphérique, à l'envoi du dossier sur le disque)";
   const Cas cas[] = {
-      {"vidage", "synchroniser-systeme ", 0, {EIO_, EIO_, EIO_, EIO_}, {false, false, false, false}},
-      {"un renommage", "renommer court cible", 1, {"", EIO_, "", ""}, {true, false, true, true}},
+      {"vidage", "synchroniser-systeme ", 0, {VIDAGE, VIDAGE, VIDAGE, VIDAGE}, {false, false, false, false}},
+      {"un renommage", "renommer court cible", 1, {"", RENOMMAGE, "", ""}, {true, false, true, true}},
       {"premier dossier", "synchroniser dossier", 0, {EN_PLACE, EN_PLACE, EN_PLACE, ""}, {true, true, true, true}},
   };
   for (const Cas& c : cas) {

@@ -121,7 +121,7 @@ TEST(EcritureOrdre, UnEchecApresLeRenommageDitQueLeNouveauEstEnPlace) {
     EXPECT_EQ(erreur.Fichier, cible);
     EXPECT_EQ(erreur.Cause,
               "le nouveau fichier est en place, mais son arrivée sur le disque n'est pas confirmée "
-              "(erreur d'entrée-sortie du périphérique)");
+              "(erreur d'entrée-sortie du périphérique, à l'envoi du dossier sur le disque)");
   }
   EXPECT_EQ(LireFichier(cible), NOUVEAU);
 

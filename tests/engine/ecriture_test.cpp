@@ -63,7 +63,7 @@ TEST(Ecriture, DossierInexistant) {
   EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
   EXPECT_EQ(enregistreur.messages[0].titre, "KRova");
   EXPECT_EQ(enregistreur.messages[0].icone, IconeMessage::Erreur);
-  EXPECT_EQ(enregistreur.messages[0].cause, "aucun fichier ou dossier de ce nom");
+  EXPECT_EQ(enregistreur.messages[0].cause, "aucun fichier ou dossier de ce nom, à l'ouverture du fichier");
 }
 
 TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
@@ -86,9 +86,10 @@ TEST(Ecriture, UnEchecLaisseLAncienFichierIntactEtSansTemporaire) {
       EXPECT_EQ(enregistreur.messages[0].texte, "Erreur de lecture");
       // The box keeps its text; the file and the cause travel beside it.
       EXPECT_EQ(enregistreur.messages[0].fichier, cible);
-      EXPECT_EQ(enregistreur.messages[0].cause, reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique"
-                                                : reglage.fermeture ? "erreur d'entrée-sortie du périphérique"
-                                                                    : "permission refusée");
+      EXPECT_EQ(enregistreur.messages[0].cause,
+                reglage.ecritureApresOctets >= 0 ? "plus de place sur le périphérique, à l'écriture du fichier"
+                : reglage.fermeture              ? "erreur d'entrée-sortie du périphérique, à la fermeture du fichier"
+                                                 : "permission refusée, au nommage du nouveau fichier");
     }
     EXPECT_EQ(LireFichier(cible), ancien);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 1);

@@ -336,7 +336,7 @@ TEST(Lecture, UnePositionImpossibleDitSaPropreCause) {
       fichier.Positionner(UINT64_MAX);
       ADD_FAILURE() << "pas refusé";
     } catch (const EInOutError& e) {
-      EXPECT_EQ(e.Cause, CauseSysteme(EINVAL)) << avant;
+      EXPECT_EQ(e.Cause, "argument invalide, au positionnement dans le fichier") << avant;
     }
   }
 }

@@ -67,7 +67,7 @@ TEST(Reecriture, LeManqueDePlaceEstRefuseAvantDeToucherLaCible) {
       ADD_FAILURE() << "pas refusé";
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, IO_ECRITURE_DISQUE);
-      EXPECT_EQ(e.Cause, CauseSysteme(erreur));
+      EXPECT_EQ(e.Cause, CauseSysteme(erreur) + ", à la réservation de la place sur le disque");
     }
     EXPECT_TRUE(Contient(systeme.appels, "reserver cible"));
     EXPECT_FALSE(Contient(systeme.appels, "ecrire cible"));
@@ -120,7 +120,7 @@ TEST(Reecriture, UnFichierEchangeSousLeNomEstRefuse) {
     EcrireFichierEntier(systeme.cible, NOUVEAU.data(), NOUVEAU.size(), systeme);
     ADD_FAILURE() << "pas refusé";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Cause, CauseSysteme(EBUSY));
+    EXPECT_EQ(e.Cause, "périphérique ou ressource occupé, à la vérification du fichier sous ce nom");
   }
   EXPECT_TRUE(systeme.echange);
   EXPECT_EQ(LireFichier(systeme.cible), AUTRE);
