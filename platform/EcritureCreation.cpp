@@ -16,7 +16,8 @@ class Creation : public StrategieEcriture {
  public:
   explicit Creation(Cible cible) : StrategieEcriture(std::move(cible)), FTemporaire(FCible.systeme) {
     // The usual creation mode: the umask and the folder's default ACL apply.
-    if (const int erreur = FTemporaire.Creer(FCible.dossier, 0666, O_WRONLY); erreur != 0) FCible.Echec(erreur, EtapeES::CreationTemporaire);
+    if (const int erreur = FTemporaire.Creer(FCible.dossier, 0666, O_WRONLY); erreur != 0)
+      FCible.Echec(erreur, EtapeES::CreationTemporaire);
   }
   void Ecrire(const void* source, std::size_t taille) override {
     if (const int erreur = EcrireTout(FCible.systeme, FTemporaire.Descripteur(), source, taille); erreur != 0)

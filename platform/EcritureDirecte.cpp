@@ -11,7 +11,8 @@ class EcritureDirecte : public StrategieEcriture {
   EcritureDirecte(Cible cible, int descripteur)
       : StrategieEcriture(std::move(cible)), FDescripteur(FCible.systeme, descripteur) {}
   void Ecrire(const void* source, std::size_t taille) override {
-    if (const int erreur = EcrireTout(FCible.systeme, FDescripteur, source, taille); erreur != 0) FCible.Echec(erreur, EtapeES::Ecriture);
+    if (const int erreur = EcrireTout(FCible.systeme, FDescripteur, source, taille); erreur != 0)
+      FCible.Echec(erreur, EtapeES::Ecriture);
   }
   void Valider() override {
     if (FDescripteur.Fermer() != 0) FCible.Echec(errno, EtapeES::Fermeture);

@@ -166,7 +166,8 @@ void Reecriture::Valider() {
   FTampon.resize(TAMPON);
 
   Temporaire sauvegarde(systeme);
-  if (const int erreur = sauvegarde.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0) echouer(erreur, EtapeES::CreationTemporaire);
+  if (const int erreur = sauvegarde.Creer(FDossierLibre, 0600, O_RDWR); erreur != 0)
+    echouer(erreur, EtapeES::CreationTemporaire);
   if (const int erreur = CopierDonnees(systeme, FDescripteur, sauvegarde.Descripteur(), ancienne, FTampon); erreur != 0)
     echouer(erreur, EtapeES::Sauvegarde);
   if (systeme.Tronquer(sauvegarde.Descripteur(), ancienne) != 0) echouer(errno, EtapeES::Sauvegarde);
@@ -202,12 +203,14 @@ void Reecriture::Valider() {
   }
   if (const int erreur = Reecrire(FNouveau.Descripteur(), nouvelle, false); erreur != 0) Restaurer(erreur, sauvegarde);
   if (FMarqueEnTete.empty() && systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE) != 0 && errno != ENODATA)
-    FCible.Echec(errno, EtapeES::Sauvegarde, "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
-                        "fichier, et la copie de l'ancien reste dans « " + FCheminSauvegarde + " » (" +
-                        CauseSysteme(errno) + ")");
+    FCible.Echec(errno, EtapeES::Sauvegarde,
+                 "le nouveau contenu est en place, mais la marque d'une sauvegarde interrompue reste sur le "
+                 "fichier, et la copie de l'ancien reste dans « " + FCheminSauvegarde + " » (" +
+                     CauseSysteme(errno) + ")");
   if (systeme.Supprimer(FDossierLibre, nom.c_str()) != 0)
-    FCible.Echec(errno, EtapeES::Sauvegarde, "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
-                            " » (" + CauseSysteme(errno) + ")");
+    FCible.Echec(errno, EtapeES::Sauvegarde,
+                 "le nouveau contenu est en place, mais la copie de l'ancien reste dans « " + FCheminSauvegarde +
+                     " » (" + CauseSysteme(errno) + ")");
 }
 
 // Writes the first `taille` bytes of `source` over the target and syncs it:
@@ -299,8 +302,9 @@ void Reecriture::Restaurer(int erreur, Temporaire& sauvegarde) {
   if (FMarqueEnTete.empty() && SansInterruption([&] { return systeme.Tronquer(FDescripteur, 0); }) != 0) retour = errno;
   if (retour == 0) retour = Reecrire(sauvegarde.Descripteur(), FCible.etat.st_size, FMarqueEnTete.empty());
   if (retour != 0)
-    FCible.Echec(erreur, EtapeES::Ecriture, "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
-                             " » : copiez-le sur le fichier (" + CauseSysteme(erreur) + ")");
+    FCible.Echec(erreur, EtapeES::Ecriture,
+                 "le fichier est endommagé ; son ancien contenu est gardé dans « " + FCheminSauvegarde +
+                     " » : copiez-le sur le fichier (" + CauseSysteme(erreur) + ")");
   if (FMarqueEnTete.empty()) systeme.SupprimerAttribut(FDescripteur, ATTRIBUT_MARQUE);
   systeme.Supprimer(FDossierLibre, NomDe(FCheminSauvegarde).c_str());
   FCible.Echec(erreur, EtapeES::Ecriture);

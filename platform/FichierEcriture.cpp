@@ -133,7 +133,8 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   const int drapeaux = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | cible.SansDetour();
   Descripteur original(systeme, systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_RDONLY | drapeaux, 0));
   if (original < 0 && errno == EACCES) original = systeme.Ouvrir(AT_FDCWD, cible.chemin.c_str(), O_WRONLY | drapeaux, 0);
-  if (original < 0 && errno == ELOOP && ordinaires) cible.Echec(ELOOP, EtapeES::Ouverture, CAUSE_LIEN);  // a link put there meanwhile
+  if (original < 0 && errno == ELOOP && ordinaires)
+    cible.Echec(ELOOP, EtapeES::Ouverture, CAUSE_LIEN);  // a link put there meanwhile
   if (original < 0) cible.Echec(errno, EtapeES::Ouverture);
   if (systeme.Etat(original, cible.etat) != 0) cible.Echec(errno, EtapeES::Proprietes);
   if (cible.etat.st_dev != etat.st_dev || cible.etat.st_ino != etat.st_ino || !S_ISREG(cible.etat.st_mode))
@@ -141,7 +142,8 @@ std::unique_ptr<StrategieEcriture> Choisir(Cible cible) {
   RefuserAutreProprietaire(cible);
   if (cible.etat.st_nlink == 1 && DossierLibre(systeme, cible.dossier)) {
     // A mark is judged once no rewrite holds the file.
-    if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN) cible.Echec(EAGAIN, EtapeES::Verrouillage, CAUSE_VERROU);
+    if (Verrouiller(systeme, original, F_RDLCK) != 0 && errno == EAGAIN)
+      cible.Echec(EAGAIN, EtapeES::Verrouillage, CAUSE_VERROU);
     cible.RefuserSiMarquee(original);
     if (auto remplacement = EssayerRemplacement(cible, original)) return remplacement;
   }

@@ -88,7 +88,8 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
     if (!tenus[d] || !synchronises.insert(FDossiers[d]->etat.st_dev).second) continue;
     if (SansInterruption([&] { return FSysteme.SynchroniserSysteme(FDossiers[d]->descripteur); }) == 0) continue;
     const int erreur = errno;
-    for (std::size_t i = 0; i < FMembres.size(); ++i) echouer(i, EInOutError::DepuisErrno(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationSysteme));
+    for (std::size_t i = 0; i < FMembres.size(); ++i)
+      echouer(i, EInOutError::DepuisErrno(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationSysteme));
     Vider();
     return echecs;
   }
@@ -110,7 +111,8 @@ std::vector<std::optional<EInOutError>> GroupeRemplacements::Valider() {
     const int erreur = errno;
     for (std::size_t i = 0; i < FMembres.size(); ++i)
       if (FMembres[i].dossier == d && !echecs[i])
-        echouer(i, ErreurFichier(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationDossier, CauseNouveauEnPlace(erreur)));
+        echouer(i, ErreurFichier(erreur, FMembres[i].nomDonne, EtapeES::SynchronisationDossier,
+                                 CauseNouveauEnPlace(erreur)));
   }
   Vider();
   return echecs;

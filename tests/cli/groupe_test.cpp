@@ -88,7 +88,9 @@ TEST(LotGroupe, UnVidageEchoueFaitEchouerChaqueFichierDuGroupe) {
   std::vector<std::string> attendues;
   for (const std::string& e : entrees) {
     const std::string s = dossier + "/sorties/" + std::filesystem::path(e).filename().string();
-    attendues.push_back(e + " : krova-lot : " + s + " : Erreur de lecture (erreur d'entrée-sortie du périphérique, à l'envoi du système de fichiers sur le disque)");
+    attendues.push_back(e + " : krova-lot : " + s +
+                        " : Erreur de lecture (erreur d'entrée-sortie du périphérique, à l'envoi du système de "
+                        "fichiers sur le disque)");
     EXPECT_EQ(LireFichier(s), ANCIEN) << s;
   }
   EXPECT_EQ(lignes, attendues);
