@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Arbres.h"
 #include "Processus.h"
 #include "cli/Flux.h"
 #include "cli/Lot.h"
@@ -32,20 +33,6 @@ namespace {
 
 std::vector<uint8_t> Bitmap(int32_t largeur, int32_t hauteur, uint16_t nbBpp) {
   return FabriquerBmp(Description(largeur, hauteur, nbBpp, LignesDImage(largeur, hauteur, nbBpp)));
-}
-
-void Poser(const std::string& chemin, const std::vector<uint8_t>& octets) {
-  fs::create_directories(fs::path(chemin).parent_path());
-  EcrireFichier(chemin, octets);
-}
-
-// Every file under `racine` (links not followed), by path relative to it.
-std::map<std::string, std::vector<uint8_t>> Arbre(const std::string& racine) {
-  std::map<std::string, std::vector<uint8_t>> fichiers;
-  if (!fs::exists(racine)) return fichiers;
-  for (const auto& e : fs::recursive_directory_iterator(racine))
-    if (e.is_regular_file() && !e.is_symlink()) fichiers[fs::relative(e.path(), racine).string()] = LireFichier(e.path());
-  return fichiers;
 }
 
 // The single-file command's result for `entree`.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Arbres.h"
 #include "Processus.h"
 #include "support/FabriqueBmp.h"
 #include "support/Sanitiseurs.h"
@@ -23,20 +24,6 @@ std::string Nuls(const std::vector<std::string>& noms) {
   std::string liste;
   for (const std::string& nom : noms) liste += nom + '\0';
   return liste;
-}
-
-void Poser(const std::string& chemin, const std::vector<uint8_t>& octets) {
-  fs::create_directories(fs::path(chemin).parent_path());
-  EcrireFichier(chemin, octets);
-}
-
-// Every file under `racine`, by path relative to it.
-std::map<std::string, std::vector<uint8_t>> Arbre(const std::string& racine) {
-  std::map<std::string, std::vector<uint8_t>> fichiers;
-  if (!fs::exists(racine)) return fichiers;
-  for (const auto& e : fs::recursive_directory_iterator(racine))
-    if (e.is_regular_file()) fichiers[fs::relative(e.path(), racine).string()] = LireFichier(e.path());
-  return fichiers;
 }
 
 // A tree with one name in two folders, a name in capitals and a file that
