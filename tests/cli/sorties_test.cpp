@@ -243,9 +243,10 @@ TEST(LotSorties, UnLotNEcritNiLeFichierDUnAutreNiUnPeripherique) {
          }, CAUSE_PAS_ORDINAIRE},
     };
     std::string rapport = EcartsDesPieges(pieges);
-    // A user namespace may not make devices: that row is only run as root.
+    // A user namespace may not make devices: that row (for a result and for
+    // a drawing) is only run as root.
     const std::string sansPeripherique = "périphérique : ne peut être posé ici\n";
-    if (const std::size_t i = rapport.find(sansPeripherique); i != std::string::npos) rapport.erase(i, sansPeripherique.size());
+    for (std::size_t i; (i = rapport.find(sansPeripherique)) != std::string::npos;) rapport.erase(i, sansPeripherique.size());
     return rapport;
   };
   std::string raison;
